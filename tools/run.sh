@@ -1,0 +1,46 @@
+#!/bin/sh
+# Starts the dev service (unless one already answers) and opens the app against it.
+# Without a display the app runs in Xvfb and a screenshot of it is refreshed every few seconds.
+set -eu
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+port=43117
+service="$build/devservice/vorlane-devservice"
+host="$build/host/vorlane-desktop"
+log="$build/devservice.log"
+
+pids=""
+cleanup() { for p in $pids; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT INT TERM
+
+if curl -sk --max-time 2 "https://127.0.0.1:$port/dev/health" >/dev/null 2>&1; then
+  echo "run: a dev service already answers on port $port; using it"
+else
+  "$service" --port "$port" >"$log" 2>&1 &
+  pids="$pids $!"
+  for _ in $(seq 1 100); do
+    curl -sk --max-time 1 "https://127.0.0.1:$port/dev/health" >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  echo "run: dev service on https://127.0.0.1:$port (log: $log; SMS codes are printed there)"
+  echo "run: mobile-app simulator for QR sign-in: https://127.0.0.1:$port/app/"
+fi
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$host"
+  exit 0
+fi
+
+# Headless: a virtual display, a private session bus with an unlocked keyring, and screenshots.
+shot="$build/vorlane-window.png"
+exec "$root/tools/with-xvfb.sh" sh -c '
+  printf "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+  "$1" &
+  app=$!
+  echo "run: no display found; the app runs in a virtual display."
+  echo "run: a screenshot of its window is written to $2 every 5 seconds (Ctrl+C stops)."
+  while kill -0 "$app" 2>/dev/null; do
+    sleep 5
+    import -window root "$2.tmp.png" 2>/dev/null && mv "$2.tmp.png" "$2"
+  done
+' run "$host" "$shot"
