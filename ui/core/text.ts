@@ -1,0 +1,73 @@
+// Turn service values into display values. Pure: only relativeTime reads the clock.
+
+const HANGUL = /[\u1100-\u11FF\u3130-\u318F\uAC00-\uD7AF]/g;
+const EDGE_PUNCTUATION = /^[\s·|/,_-]+|[\s·|/,_-]+$/g;
+const SHOP_WORDS = /^的?(小店|商店|店铺)$/;
+
+export function stripMarkup(value: unknown): string {
+  if (!value) return '';
+  return String(value)
+    .replace(/<[^>]*>/g, ' ')
+    .replace(/&nbsp;/g, ' ')
+    .replace(/&lt;/g, '<')
+    .replace(/&gt;/g, '>')
+    .replace(/&amp;/g, '&')
+    .replace(/\s+/g, ' ')
+    .trim();
+}
+
+export function cleanText(value: unknown, locale: string): string {
+  const text = stripMarkup(value);
+  if (locale === 'ko') return text;
+  return text.replace(HANGUL, '').replace(/\s+/g, ' ').replace(EDGE_PUNCTUATION, '').trim();
+}
+
+// Shop placeholders the service gives nameless members read as no name outside Korean.
+export function cleanName(value: unknown, locale: string): string {
+  const text = cleanText(value, locale);
+  return locale !== 'ko' && SHOP_WORDS.test(text) ? '' : text;
+}
+
+export function maskPhone(value: unknown): string {
+  const text = value === undefined || value === null ? '' : String(value);
+  return text.replace(/(?<!\d)(\d{3})\d{4}(\d{4})(?!\d)/g, '$1****$2');
+}
+
+// Halves round toward positive infinity; "+ 0" turns -0 into 0.
+function roundHalfUp(value: number): number {
+  return Math.round(value) + 0;
+}
+
+export function relativeTime(seconds: unknown, locale: string, nowMs = Date.now()): string {
+  const at = toNumber(seconds);
+  if (!at) return '';
+  const d = roundHalfUp(at - nowMs / 1000);
+  const abs = Math.abs(d);
+  const [amount, unit]: [number, Intl.RelativeTimeFormatUnit] =
+    abs < 3600
+      ? [roundHalfUp(d / 60), 'minute']
+      : abs < 86400
+        ? [roundHalfUp(d / 3600), 'hour']
+        : [roundHalfUp(d / 86400), 'day'];
+  const language = locale === 'ko' ? 'ko' : 'zh-CN';
+  return new Intl.RelativeTimeFormat(language, { numeric: 'auto' }).format(amount, unit);
+}
+
+function readNumber(value: unknown, stripCommas: boolean): number {
+  if (!value) return 0;
+  if (value === true) return 1;
+  let result: number;
+  if (typeof value === 'number') result = value;
+  else if (typeof value === 'string')
+    result = Number(stripCommas ? value.replace(/,/g, '') : value);
+  else return 0;
+  return Number.isFinite(result) ? result : 0;
+}
+
+export function toNumber(value: unknown): number {
+  return readNumber(value, false);
+}
+
+export function parseNumber(value: unknown): number {
+  return readNumber(value, true);
+}
