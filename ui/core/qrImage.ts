@@ -1,0 +1,14 @@
+// Renders a sign-in QR code locally; the encoder is loaded only when a code is shown.
+
+export const QR_IMAGE_OPTIONS = {
+  type: 'image/png',
+  width: 224,
+  margin: 1,
+  errorCorrectionLevel: 'M',
+  color: { dark: '#102f31', light: '#ffffff' },
+} as const;
+
+export async function renderQrImage(text: string): Promise<string> {
+  const { toDataURL } = await import('qrcode');
+  return toDataURL(text, { ...QR_IMAGE_OPTIONS, color: { ...QR_IMAGE_OPTIONS.color } });
+}
