@@ -1,2 +1,8 @@
-const app = document.getElementById('app');
-if (app) app.textContent = 'Vorlane';
+import { createApp } from 'vue';
+import { createPinia } from 'pinia';
+import { i18n } from './shell/i18n';
+import { createAppRouter } from './shell/router';
+import App from './shell/App.vue';
+import './shell/theme.css';
+
+createApp(App).use(createPinia()).use(i18n).use(createAppRouter()).mount('#app');
