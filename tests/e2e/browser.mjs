@@ -1,0 +1,74 @@
+// Chromium from Debian, driven by playwright-core (installed with the page's packages).
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { devJson, trustDevCa } from './devService.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.resolve(here, '../../ui/package.json'));
+const { chromium } = require('playwright-core');
+
+export const PAGE_URL = process.env.VORLANE_E2E_PAGE ?? '';
+if (!PAGE_URL) throw new Error('run the specs through tests/e2e/run.mjs');
+trustDevCa(process.env.VORLANE_E2E_CA);
+
+const FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+/** A fresh Chromium with its own profile; `close()` removes the profile too. */
+export async function launchBrowser() {
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'vorlane-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: FLAGS,
+    // The dev service's certificate is signed by the build's own dev CA.
+    ignoreHTTPSErrors: true,
+    viewport: { width: 1280, height: 860 },
+    locale: 'zh-CN',
+  });
+  context.setDefaultTimeout(15_000);
+  return {
+    context,
+    async newPage(hash = '/') {
+      const page = await context.newPage();
+      await page.goto(`${PAGE_URL}/#${hash}`);
+      return page;
+    },
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Signs in through the panel on the profile route with the code from the dev outbox. */
+export async function signInBySms(page, phone) {
+  await page.goto(`${PAGE_URL}/#/profile`);
+  const panel = page.locator('form.login-panel');
+  await panel.locator('input[name="phone"]').fill(phone);
+  await panel.locator('.login-send-button').click();
+  await panel.locator('.login-hint', { hasText: phone }).waitFor();
+  const { code } = await devJson('GET', `/dev/sms/latest?phone=${encodeURIComponent(phone)}`);
+  await panel.locator('input[name="code"]').fill(code);
+  await panel.locator('.login-submit').click();
+  await panel.waitFor({ state: 'detached' });
+}
+
+/** Switches the language the way the settings page does, through the preferences store. */
+export async function switchLocale(page, locale) {
+  await page.evaluate((next) => {
+    const app = document.querySelector('#app').__vue_app__;
+    app.config.globalProperties.$pinia._s.get('preferences').setLocale(next);
+  }, locale);
+}
