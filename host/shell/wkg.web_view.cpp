@@ -1,0 +1,88 @@
+#include "wkg.web_view.hpp"
+
+#include "core/origin.hpp"
+#include "embedded.hpp"
+#include "wkg.automation.hpp"
+#include "wkg.scheme.hpp"
+
+namespace vorlane::shell {
+namespace {
+
+void addTopFrameScript(WebKitUserContentManager* manager, std::string_view source) {
+  const std::string text(source);
+  WebKitUserScript* script =
+      webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+WebKitSettings* pageSettings() {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  return settings;
+}
+
+}  // namespace
+
+WebView::WebView(const WebViewOptions& options)
+    : host_(*options.host),
+      context_(adopt(webkit_web_context_new())),
+      session_(adopt(webkit_network_session_new(options.dataDir.c_str(), options.cacheDir.c_str()))),
+      content_(adopt(webkit_user_content_manager_new())) {
+  if (!host_.startUrl.starts_with(kDevPageOrigin)) registerAppScheme(context_.get(), host_);
+
+  // Bridge first: the other scripts reach the host through it.
+  addTopFrameScript(content_.get(), embedded::bridgeScript());
+  addTopFrameScript(content_.get(), embedded::linkInterceptorScript());
+  addTopFrameScript(content_.get(), embedded::dragRegionScript());
+
+  auto settings = adopt(pageSettings());
+  view_ = GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "network-session", session_.get(),
+                   "user-content-manager", content_.get(), "settings", settings.get(),
+                   "is-controlled-by-automation", automationEnabled() ? TRUE : FALSE, nullptr))));
+  offerToAutomation(context_.get(), view_.get());
+
+  bridge_ = std::make_unique<Bridge>(content_.get(), view_.get(),
+                                     Dispatcher(DispatcherOptions{
+                                         .appOrigin = host_.appOrigin,
+                                         .windowLabel = std::string(host_.window.label),
+                                         .permissions = host_.permissions,
+                                         .commands = options.commands,
+                                         .windowCommands = options.windowCommands,
+                                     }));
+  policy_ = SignalConnection(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
+}
+
+WebView::~WebView() {
+  policy_.disconnect();
+  bridge_.reset();
+}
+
+void WebView::load() { webkit_web_view_load_uri(view_.get(), host_.startUrl.c_str()); }
+
+gboolean WebView::onDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri && navigationAllowed(uri, web->host_.appOrigin)) return FALSE;
+      // Leaving our origin is refused; opening links outside is the link interceptor's job.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);  // one window only
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace vorlane::shell

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/command.hpp"
+#include "core/host_context.hpp"
+#include "gtk.objects.hpp"
+#include "wkg.bridge.hpp"
+
+namespace vorlane::shell {
+
+struct WebViewOptions {
+  const HostContext* host;
+  const CommandTable* commands;
+  const CommandTable* windowCommands;
+  std::filesystem::path dataDir;   // local storage and the like
+  std::filesystem::path cacheDir;
+};
+
+// The page's web view: app scheme, host scripts, bridge and navigation policy.
+class WebView {
+ public:
+  explicit WebView(const WebViewOptions& options);
+  ~WebView();
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  [[nodiscard]] GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+  void load();
+
+ private:
+  static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+
+  const HostContext& host_;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitNetworkSession> session_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  GObjectPtr<WebKitWebView> view_;
+  std::unique_ptr<Bridge> bridge_;
+  SignalConnection policy_;
+};
+
+}  // namespace vorlane::shell
