@@ -2,46 +2,209 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <iostream>
+#include <regex>
+
+#include "members.hpp"
+#include "seed.hpp"
+#include "state.hpp"
+#include "web_pages.hpp"
+
 namespace vorlane::dev {
 
+namespace {
+
+std::mutex logMutex;
+
+bool allowedOrigin(const std::string& origin) {
+  static const std::regex pattern(R"(^http://(localhost|127\.0\.0\.1)(:[0-9]{1,5})?$)");
+  return std::regex_match(origin, pattern);
+}
+
+std::string dumpJson(const json& value) {
+  // Replace rather than throw on text that is not valid UTF-8.
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void ServiceState::log(const std::string& line) const {
+  std::lock_guard lock(logMutex);
+  std::cout << line << std::endl;
+}
+
+std::int64_t Context::requireMember() const {
+  if (!member) throw ApiError(kSignInRequired, "请先登录", "먼저 로그인해 주세요");
+  return *member;
+}
+
+void ServiceState::reseed() {
+  dropSchema(*db);
+  createSchema(*db);
+  seedDatabase(*db, now());
+}
+
 struct Service::Impl {
-  ServiceOptions options;
+  ServiceState state;
+  Router router;
   std::unique_ptr<httplib::SSLServer> http;
-  int port = 0;
+
+  void handleApi(const httplib::Request& req, httplib::Response& res);
+  void install();
 };
+
+void Service::Impl::handleApi(const httplib::Request& req, httplib::Response& res) {
+  auto started = std::chrono::steady_clock::now();
+  std::string endpoint = req.matches.size() == 3 ? req.matches[1].str() + "/" + req.matches[2].str() : "";
+  bool korean = false;
+  json body;
+  try {
+    auto apiRequest = parseApiRequest(req);
+    korean = apiRequest.korean;
+    auto route = router.find(endpoint);
+    if (route == router.end()) throw ApiError(kNotFound, "接口不存在", "없는 API입니다");
+    std::lock_guard lock(state.dbMutex);
+    Context ctx{apiRequest, *state.db, state, std::nullopt};
+    ctx.member = sessionMember(*state.db, apiRequest.token);
+    body = successEnvelope(route->second(ctx));
+  } catch (const ApiError& e) {
+    body = failureEnvelope(e.code(), e.text(korean));
+  } catch (const std::exception& e) {
+    state.log("error: " + endpoint + ": " + e.what());
+    body = failureEnvelope(kServiceFault, korean ? "서비스에 일시적인 문제가 있습니다" : "服务暂时不可用");
+  }
+  res.status = 200;
+  res.set_content(dumpJson(body), "application/json; charset=utf-8");
+  if (state.options.logRequests) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    // The path only: queries and bodies may carry tokens and poll secrets.
+    state.log("api " + req.method + " " + endpoint + " code=" + std::to_string(body["code"].get<int>()) + " " +
+              std::to_string(ms.count()) + " ms");
+  }
+}
+
+void Service::Impl::install() {
+  registerDesktopAuth(router);
+  registerArea(router);
+  registerUsedHome(router);
+  registerMemberFavorites(router);
+  registerMemberInform(router);
+  registerMemberUgcBlock(router);
+  registerMemberMessageCenter(router);
+
+  http->set_payload_max_length(16 * 1024 * 1024);
+  http->set_read_timeout(15, 0);
+
+  http->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    auto origin = req.get_header_value("Origin");
+    if (!origin.empty() && allowedOrigin(origin)) {
+      res.set_header("Access-Control-Allow-Origin", origin);
+      res.set_header("Vary", "Origin");
+    }
+    if (req.method == "OPTIONS") {
+      if (!origin.empty() && allowedOrigin(origin)) {
+        res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+        res.set_header("Access-Control-Allow-Headers", "token, content-type, accept");
+        res.set_header("Access-Control-Max-Age", "600");
+      }
+      res.status = 204;
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  auto api = [this](const httplib::Request& req, httplib::Response& res) { handleApi(req, res); };
+  http->Get(R"(/v1/([^/]+)/([^/]+))", api);
+  http->Post(R"(/v1/([^/]+)/([^/]+))", api);
+  http->Get(R"(/v1(/.*)?)", api);
+  http->Post(R"(/v1(/.*)?)", api);
+
+  registerDevEndpoints(*http, state);
+  registerImages(*http, state);
+  registerSharePage(*http, state);
+
+  http->set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+    std::string what = "unknown";
+    try {
+      if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    state.log("error: " + req.method + " " + req.path + ": " + what);
+    res.status = 500;
+    if (req.path.rfind("/v1/", 0) == 0) res.status = 200;
+    res.set_content(dumpJson(failureEnvelope(kServiceFault, "服务暂时不可用")), "application/json; charset=utf-8");
+  });
+
+  if (state.options.logRequests) {
+    http->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+      if (req.path.rfind("/v1/", 0) == 0 || req.path.rfind("/img/", 0) == 0) return;
+      state.log("http " + req.method + " " + req.path + " " + std::to_string(res.status));
+    });
+  }
+}
 
 Service::Service(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Service::~Service() { stop(); }
 
-std::unique_ptr<Service> Service::create(const ServiceOptions& options, std::string& error) {
+std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& error) {
   auto impl = std::make_unique<Impl>();
-  impl->options = options;
+  if (!options.clock) {
+    options.clock = [] {
+      return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+    };
+  }
+  impl->state.options = options;
+
+  std::error_code ec;
+  std::filesystem::create_directories(options.dataDir, ec);
+  if (ec) {
+    error = "cannot create the data folder " + options.dataDir.string() + ": " + ec.message();
+    return nullptr;
+  }
+  impl->state.db = Db::open(options.dataDir / "vorlane.sqlite3", error);
+  if (!impl->state.db) return nullptr;
+  try {
+    auto& db = *impl->state.db;
+    createSchema(db);
+    bool empty = db.scalar("SELECT COUNT(*) FROM members").value_or(0) == 0;
+    if (options.reset || empty) impl->state.reseed();
+  } catch (const std::exception& e) {
+    error = std::string("cannot prepare the database: ") + e.what();
+    return nullptr;
+  }
+
   auto cert = (options.tlsDir / "server.pem").string();
   auto key = (options.tlsDir / "server.key").string();
   impl->http = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
   if (!impl->http->is_valid()) {
-    error = "cannot load the TLS certificate from " + options.tlsDir.string();
+    error = "cannot load the TLS certificate and key from " + options.tlsDir.string();
     return nullptr;
   }
-  impl->http->Get("/dev/health", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(R"({"ok":true})", "application/json");
-  });
+  impl->install();
   return std::unique_ptr<Service>(new Service(std::move(impl)));
 }
 
 int Service::bind() {
-  if (impl_->options.port == 0) {
-    impl_->port = impl_->http->bind_to_any_port("127.0.0.1");
-  } else if (impl_->http->bind_to_port("127.0.0.1", impl_->options.port)) {
-    impl_->port = impl_->options.port;
+  int port = 0;
+  if (impl_->state.options.port == 0) {
+    port = impl_->http->bind_to_any_port("127.0.0.1");
+  } else if (impl_->http->bind_to_port("127.0.0.1", impl_->state.options.port)) {
+    port = impl_->state.options.port;
   }
-  return impl_->port < 0 ? 0 : impl_->port;
+  impl_->state.port = port > 0 ? port : 0;
+  return impl_->state.port;
 }
 
 bool Service::listen() { return impl_->http->listen_after_bind(); }
+
 void Service::stop() {
   if (impl_ && impl_->http) impl_->http->stop();
 }
-int Service::port() const { return impl_->port; }
+
+int Service::port() const { return impl_->state.port; }
 
 }  // namespace vorlane::dev

@@ -15,19 +15,24 @@ struct ServiceOptions {
   bool reset = false;
   int qrTtlSeconds = 120;
   int smsTtlSeconds = 300;
-  bool quiet = false;  // tests keep the log short
+  int smsIntervalSeconds = 60;
+  bool logRequests = true;
+  // Seconds since the epoch; tests pass their own clock.
+  std::function<std::int64_t()> clock;
 };
 
+// The running service: TLS listener, routes and database.
 class Service {
  public:
-  static std::unique_ptr<Service> create(const ServiceOptions& options, std::string& error);
+  static std::unique_ptr<Service> create(ServiceOptions options, std::string& error);
   ~Service();
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
 
-  // Binds and returns the port actually listened on (0 on failure).
+  // Binds 127.0.0.1 and returns the port actually listened on (0 on failure).
+  // Connections are queued from here on, before listen() runs.
   int bind();
-  // Blocks until stop().
+  // Serves until stop().
   bool listen();
   void stop();
   int port() const;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace vorlane::dev {
+
+using nlohmann::json;
+
+// Failure codes the service answers inside the envelope (the HTTP status stays 200).
+enum ApiCode : int {
+  kOk = 0,
+  kBadRequest = 400,
+  kSignInRequired = 401,
+  kRefused = 403,
+  kNotFound = 404,
+  kTooMany = 429,
+  kServiceFault = 500,
+};
+
+// A failure of one request, with its text in both languages; the dispatcher
+// turns it into the error envelope in the request's language.
+class ApiError : public std::runtime_error {
+ public:
+  ApiError(int code, std::string zh, std::string ko)
+      : std::runtime_error(zh), code_(code), zh_(std::move(zh)), ko_(std::move(ko)) {}
+  int code() const { return code_; }
+  const std::string& text(bool korean) const { return korean ? ko_ : zh_; }
+
+ private:
+  int code_;
+  std::string zh_;
+  std::string ko_;
+};
+
+// What a route answers: data, and for paged lists the paging fields.
+struct ApiReply {
+  json data = json::object();
+  bool paged = false;
+  bool hasMore = false;
+  int pageTotal = 0;
+
+  static ApiReply of(json data) { return ApiReply{std::move(data)}; }
+  static ApiReply page(json data, bool hasMore, int pageTotal) {
+    return ApiReply{std::move(data), true, hasMore, pageTotal};
+  }
+};
+
+// The one place envelopes are built.
+json successEnvelope(const ApiReply& reply);
+json failureEnvelope(int code, const std::string& text);
+
+}  // namespace vorlane::dev

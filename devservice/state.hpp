@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "api_request.hpp"
+#include "db.hpp"
+#include "envelope.hpp"
+#include "server.hpp"
+
+namespace vorlane::dev {
+
+// What every part of the service shares. The database is used under dbMutex only.
+struct ServiceState {
+  ServiceOptions options;
+  std::mutex dbMutex;
+  std::unique_ptr<Db> db;
+  int port = 0;
+
+  std::int64_t now() const { return options.clock(); }
+  // Absolute https origin built from the port actually listened on.
+  std::string origin() const { return "https://127.0.0.1:" + std::to_string(port); }
+  void log(const std::string& line) const;
+  // Drops and seeds the database; caller holds dbMutex.
+  void reseed();
+};
+
+// One /v1 call as a route sees it.
+struct Context {
+  const ApiRequest& req;
+  Db& db;
+  ServiceState& service;
+  std::optional<std::int64_t> member;  // set when the token names a live session
+
+  bool ko() const { return req.korean; }
+  std::int64_t now() const { return service.now(); }
+  // The signed-in member, or a 401 failure.
+  std::int64_t requireMember() const;
+  const std::string& tr(const std::string& zh, const std::string& ko) const { return ko_() ? ko : zh; }
+
+ private:
+  bool ko_() const { return req.korean; }
+};
+
+using Handler = std::function<ApiReply(Context&)>;
+// Keyed by "module/action".
+using Router = std::map<std::string, Handler>;
+
+void registerDesktopAuth(Router& router);
+void registerArea(Router& router);
+void registerUsedHome(Router& router);
+void registerMemberFavorites(Router& router);
+void registerMemberInform(Router& router);
+void registerMemberUgcBlock(Router& router);
+void registerMemberMessageCenter(Router& router);
+
+}  // namespace vorlane::dev

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <string_view>
+
+#include "state.hpp"
+
+namespace vorlane::dev {
+
+// The mobile-app simulator page, embedded at build time from web/app.html.
+extern const std::string_view kAppPage;
+
+// Loopback-only dev endpoints (SMS outbox, QR approval, reset, members) and the simulator page.
+void registerDevEndpoints(httplib::Server& http, ServiceState& state);
+// Pictures drawn by the service: item images and avatars.
+void registerImages(httplib::Server& http, ServiceState& state);
+// The public share page of a market item.
+void registerSharePage(httplib::Server& http, ServiceState& state);
+
+std::string escapeHtml(const std::string& text);
+
+}  // namespace vorlane::dev
