@@ -13,7 +13,6 @@ export default defineConfig({
   build: {
     // Every image stays a file of its own in the host's asset table.
     assetsInlineLimit: 0,
-    target: 'es2022',
   },
   test: {
     environment: 'jsdom',

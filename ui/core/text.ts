@@ -30,7 +30,8 @@ export function cleanName(value: unknown, locale: string): string {
 
 export function maskPhone(value: unknown): string {
   const text = value === undefined || value === null ? '' : String(value);
-  return text.replace(/(?<!\d)(\d{3})\d{4}(\d{4})(?!\d)/g, '$1****$2');
+  // No lookbehind: older WebKit builds on macOS cannot parse it.
+  return text.replace(/(^|\D)(\d{3})\d{4}(\d{4})(?!\d)/g, '$1$2****$3');
 }
 
 // Halves round toward positive infinity; "+ 0" turns -0 into 0.
