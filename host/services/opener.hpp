@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "../core/result.hpp"
+
+namespace vorlane::services {
+
+using OpenDone = std::function<void(Result<Unit>)>;
+
+// Platform opener (gio.opener.cpp). Both run from the UI thread and answer
+// later on it, once the system has taken the request or refused it.
+void launchDefaultHandler(const std::string& uri, OpenDone done);
+void revealInFileManager(const std::string& path, OpenDone done);
+
+// http, https, mailto and tel, any letter case; everything else stays closed.
+[[nodiscard]] bool isOpenableUrl(std::string_view url);
+
+}  // namespace vorlane::services

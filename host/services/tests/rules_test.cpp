@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base64.hpp"
+#include "cookie_jar.hpp"
+#include "opener.hpp"
+#include "utf8_text.hpp"
+#include "white_space.hpp"
+
+namespace vorlane::services {
+namespace {
+
+TEST(Base64, RoundTripsEveryLengthAndByte) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) {
+    bytes.push_back(static_cast<char>(i * 37 % 256));
+    const auto decoded = base64Decode(base64Encode(bytes));
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(*decoded, bytes);
+  }
+  EXPECT_EQ(base64Encode("Man"), "TWFu");
+  EXPECT_EQ(base64Encode(std::string("\x00\x01", 2)), "AAE=");
+  EXPECT_EQ(base64Encode(""), "");
+}
+
+TEST(Base64, RefusesMalformedText) {
+  for (const char* bad : {"A", "AB=", "A===", "AB=C", "TWFu\n", "TW u", "TWF-", "=AAA", "AA==AAAA"}) {
+    EXPECT_FALSE(base64Decode(bad).has_value()) << bad;
+  }
+}
+
+TEST(BlankText, FollowsUnicodeWhiteSpace) {
+  struct Case {
+    std::string text;
+    bool blank;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"   ", true},
+      {"\t\n\v\f\r", true},
+      {"\u00a0\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000\u0085", true},
+      {" x ", false},
+      {"\u200b", false},  // zero width space is not white space
+      {"\ufeff", false},
+      {"\xff", false},  // not text at all
+      {" {} ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isBlankText(c.text), c.blank) << c.text;
+}
+
+TEST(HeaderText, KeepsUtf8AndReadsOtherBytesAsLatin1) {
+  EXPECT_EQ(headerText("plain"), "plain");
+  EXPECT_EQ(headerText("王"), "王");
+  EXPECT_EQ(headerText("caf\xe9"), "caf\u00e9");
+  EXPECT_EQ(headerText("\xed\xa0\x80"), "\u00ed\u00a0\u0080");  // a surrogate is not UTF-8
+}
+
+TEST(OpenableUrl, OnlyWebMailAndPhone) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://example.com/", true}, {"HTTP://example.com", true},  {"mailto:a@example.com", true},
+      {"tel:+86123", true},           {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+      {"ftp://example.com", false},   {"example.com", false},        {"", false},
+      {":https", false},              {"smb://host/share", false},   {"httpsx://example.com", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.allowed) << c.url;
+}
+
+TEST(CookieFile, AcceptsCurlsFormatAndRefusesAnythingElse) {
+  const std::string good =
+      "# Netscape HTTP Cookie File\n"
+      "\n"
+      "127.0.0.1\tFALSE\t/\tTRUE\t0\tsid\tabc\n"
+      "#HttpOnly_.example.com\tTRUE\t/v1\tFALSE\t1999999999\tempty\t\n";
+  EXPECT_TRUE(isValidCookieFile(good));
+  EXPECT_TRUE(isValidCookieFile(""));
+  for (const std::string& bad : {
+           std::string("garbage"),
+           std::string("127.0.0.1\tFALSE\t/\tTRUE\tsoon\tsid\tabc\n"),
+           std::string("127.0.0.1\tMAYBE\t/\tTRUE\t0\tsid\tabc\n"),
+           std::string("127.0.0.1\tFALSE\t/\tTRUE\t0\tsid\n"),
+           std::string("127.0.0.1\tFALSE\tnoslash\tTRUE\t0\tsid\tabc\n"),
+           std::string("\x00\x01\x02", 3),
+       }) {
+    EXPECT_FALSE(isValidCookieFile(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace vorlane::services

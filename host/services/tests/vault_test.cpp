@@ -1,0 +1,93 @@
+// Runs inside tools/with-keyring.sh: a private, unlocked gnome-keyring.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "services.hpp"
+
+namespace vorlane::services {
+namespace {
+
+class VaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerSessionCommands(table_);
+    ASSERT_TRUE(call("clear_auth_session").ok());
+  }
+
+  Result<Json> call(const std::string& command, const Json& args = Json::object()) {
+    const auto* handler = table_.find(command);
+    if (handler == nullptr) return makeError(ErrorKind::not_found, "no command " + command);
+    std::optional<Result<Json>> answer;
+    (*handler)(args, [&](Result<Json> result) { answer.emplace(std::move(result)); });
+    // The session commands answer before they return.
+    if (!answer) return makeError(ErrorKind::platform, "no answer");
+    return std::move(*answer);
+  }
+
+  Result<Json> save(const std::string& text) { return call("save_auth_session", {{"sessionJson", text}}); }
+
+  CommandTable table_;
+};
+
+// What another program reading the Secret Service by attributes sees.
+std::string lookUpWithSecretTool() {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+      popen("secret-tool lookup service com.vorlane.desktop account v1-auth-session", "r"), &pclose);
+  std::string out;
+  char chunk[256];
+  while (pipe && std::fgets(chunk, sizeof chunk, pipe.get()) != nullptr) out += chunk;
+  return out;
+}
+
+TEST_F(VaultTest, RoundTripKeepsTheTextExactly) {
+  const std::string session =
+      R"( {"token":"t-1","user":{"displayName":"김민준 / 王小明 🌸","username":"yanji"},"signedInAt":1700000000000})";
+  ASSERT_TRUE(save(session).ok());
+  const auto loaded = call("load_auth_session");
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  EXPECT_EQ(loaded.value(), Json(session));
+  EXPECT_EQ(lookUpWithSecretTool(), session);
+
+  ASSERT_TRUE(save(R"({"token":"t-2"})").ok());
+  EXPECT_EQ(call("load_auth_session").value(), Json(R"({"token":"t-2"})"));
+}
+
+TEST_F(VaultTest, BlankTextIsRefusedAndTheOldEntryKept) {
+  ASSERT_TRUE(save(R"({"token":"kept"})").ok());
+  for (const char* blank : {"", "   ", "\t\r\n", "\u3000\u00a0 "}) {
+    const auto refused = save(blank);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "empty auth session");
+  }
+  EXPECT_EQ(call("load_auth_session").value(), Json(R"({"token":"kept"})"));
+}
+
+TEST_F(VaultTest, LoadAfterClearIsNullAndClearTwiceSucceeds) {
+  ASSERT_TRUE(save(R"({"token":"gone"})").ok());
+  const auto first = call("clear_auth_session");
+  ASSERT_TRUE(first.ok());
+  EXPECT_TRUE(first.value().is_null());
+  const auto loaded = call("load_auth_session");
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  EXPECT_TRUE(loaded.value().is_null());
+  const auto second = call("clear_auth_session");
+  ASSERT_TRUE(second.ok()) << second.error().message;
+  EXPECT_TRUE(second.value().is_null());
+}
+
+TEST_F(VaultTest, SaveWithoutATextIsAnArgumentError) {
+  ASSERT_TRUE(save(R"({"token":"kept"})").ok());
+  for (const Json& args : {Json::object(), Json{{"sessionJson", nullptr}}, Json{{"sessionJson", 42}}}) {
+    const auto refused = call("save_auth_session", args);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, ErrorKind::invalid_argument);
+  }
+  EXPECT_EQ(call("load_auth_session").value(), Json(R"({"token":"kept"})"));
+}
+
+}  // namespace
+}  // namespace vorlane::services
