@@ -1,0 +1,72 @@
+// Debian's Chromium started as an app would be: the page address on its command line, so it
+// loads the page by itself; playwright-core attaches afterwards over the DevTools protocol only
+// to read the page's own timings.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { stopChild, within } from '../../tests/host-e2e/processes.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.resolve(here, '../../ui/package.json'));
+const { chromium } = require('playwright-core');
+
+const FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+/** Spawns Chromium on `url` with the host window's size; resolves with { page, startedAt, close }. */
+export async function launchChromiumApp(url, { width, height }, now) {
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-chromium-'));
+  const args = [
+    ...FLAGS,
+    `--user-data-dir=${profile}`,
+    `--window-size=${width},${height}`,
+    '--remote-debugging-port=0',
+    // The dev service's certificate comes from the build's own authority.
+    '--ignore-certificate-errors',
+    url,
+  ];
+  const startedAt = now();
+  const child = spawn('/usr/bin/chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  let log = '';
+  const endpoint = await within(
+    new Promise((resolve, reject) => {
+      child.stderr.setEncoding('utf8').on('data', (chunk) => {
+        log += chunk;
+        const found = /DevTools listening on (ws:\/\/\S+)/.exec(log);
+        if (found) resolve(found[1]);
+      });
+      child.once('exit', (code) => reject(new Error(`chromium exited (${code}):\n${log}`)));
+    }),
+    60_000,
+    'chromium to open its DevTools endpoint',
+  );
+  const browser = await chromium.connectOverCDP(endpoint);
+  const context = browser.contexts()[0];
+  let page = context.pages().find((candidate) => candidate.url().startsWith(url));
+  if (!page) {
+    page = await context.waitForEvent('page', {
+      predicate: (candidate) => candidate.url().startsWith(url),
+      timeout: 60_000,
+    });
+  }
+  return {
+    page,
+    startedAt,
+    async close() {
+      await browser.close().catch(() => {});
+      await stopChild(child);
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
