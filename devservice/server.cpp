@@ -205,6 +205,8 @@ void Service::stop() {
   if (impl_ && impl_->http) impl_->http->stop();
 }
 
+bool Service::running() const { return impl_->http->is_running(); }
+
 int Service::port() const { return impl_->state.port; }
 
 }  // namespace vorlane::dev

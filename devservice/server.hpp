@@ -35,6 +35,8 @@ class Service {
   // Serves until stop().
   bool listen();
   void stop();
+  // True once listen() accepts connections.
+  bool running() const;
   int port() const;
 
  private:
