@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { loadRegionTree } from './regionTree';
+import { defaultRegionId, loadRegionTree } from './regionTree';
 
 function serviceReplies(body: unknown, status = 200) {
   const fetch = vi.fn(async () => new Response(JSON.stringify(body), { status }));
@@ -28,6 +28,7 @@ describe('loadRegionTree', () => {
       },
     });
     const towns = await loadRegionTree('ko');
+    expect(defaultRegionId(towns.slice(1))).toBe('9');
     expect(String(fetch.mock.calls[0]).includes('/area/flea_region_tree?locale=ko&lang=ko')).toBe(
       true,
     );
@@ -87,5 +88,6 @@ describe('loadRegionTree', () => {
     expect(yanji.districts).toHaveLength(18);
     expect(yanji.districts[0]).toMatchObject({ id: '45057', parentId: '1674', nameZh: '北大区' });
     expect(yanji.districts.at(-1)).toMatchObject({ id: '45074', name: '기타지역' });
+    expect(defaultRegionId(towns)).toBe('1674');
   });
 });

@@ -141,3 +141,8 @@ export async function loadRegionTree(locale: string): Promise<RegionRecord[]> {
   }
   return towns(BUILT_IN_REGION_TREE, locale);
 }
+
+// Pickers open on Yanji when the list has it, else on the first town.
+export function defaultRegionId(towns: readonly RegionRecord[]): string {
+  return towns.find((town) => town.id === '1674')?.id ?? towns[0]?.id ?? '';
+}
