@@ -37,7 +37,8 @@ Result<ForwardRequest> parseRequest(const Json& args) {
 
 Json headToJson(const ResponseHead& head) {
   Json headers = Json::array();
-  for (const auto& [name, value] : head.headers) headers.push_back(Json::array({headerText(name), headerText(value)}));
+  for (const auto& [name, value] : head.headers)
+    headers.push_back(Json::array({headerText(name), headerText(value)}));
   return Json{{"status", head.status},
               {"statusText", headerText(head.statusText)},
               {"url", headerText(head.url)},

@@ -24,13 +24,17 @@ namespace {
 constexpr std::size_t kMaxBuffered = std::size_t{1} << 20;
 constexpr long kReceiveBufferSize = 256 * 1024;
 constexpr int kMaxRedirects = 20;
+// Like a browser's per-host limit; HTTP/2 shares one connection anyway.
+constexpr long kMaxHostConnections = 6;
 
 bool isTokenChar(unsigned char c) {
-  return std::isalnum(c) != 0 || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+  return std::isalnum(c) != 0 ||
+         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool isToken(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return isTokenChar(c); });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return isTokenChar(c); });
 }
 
 // CR, LF or NUL in a value would let the page write its own header lines.
@@ -39,13 +43,14 @@ bool isFieldValue(std::string_view text) {
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 bool hasHeader(const HeaderList& headers, std::string_view name) {
-  return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return equalsIgnoreCase(h.first, name); });
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const auto& h) { return equalsIgnoreCase(h.first, name); });
 }
 
 bool isRedirect(long status) {
@@ -59,7 +64,8 @@ bool isBodyless(long status) {
 
 std::string_view trimSpace(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
     text.remove_suffix(1);
   }
   return text;
@@ -73,6 +79,25 @@ std::string readWholeFile(const char* path) {
   std::ostringstream out;
   if (in) out << in.rdbuf();
   return out.str();
+}
+
+struct CurlUrlCleanup {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlCleanup>;
+
+// `reference` (absolute or relative) read against `base`, as a Location header is.
+std::optional<std::string> resolveReference(const std::string& base, const std::string& reference) {
+  const CurlUrlPtr url(curl_url());
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  char* text = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
+  std::string out(text);
+  curl_free(text);
+  return out;
 }
 
 template <class F>
@@ -105,6 +130,7 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
   std::string statusText;
   HeaderList replyHeaders;
   bool sawSetCookie = false;
+  std::optional<std::string> location;
   bool headDelivered = false;
   int redirects = 0;
   std::optional<std::string> redirectTo;
@@ -128,6 +154,7 @@ struct Forwarder::Impl {
       caBundle = readWholeFile(info->cainfo) + "\n" + options.extraCaPem + "\n";
     }
     multi.reset(curl_multi_init());
+    curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
     worker = std::thread([this] { run(); });
   }
 
@@ -258,7 +285,8 @@ struct Forwarder::Impl {
     }
     // Keep curl from adding headers the page did not ask for.
     if (!hasHeader(ex.request.headers, "Expect") && !appendLine(ex.headerLines, "Expect:")) return false;
-    if (!hasHeader(ex.request.headers, "Content-Type") && !appendLine(ex.headerLines, "Content-Type:")) return false;
+    if (!hasHeader(ex.request.headers, "Content-Type") && !appendLine(ex.headerLines, "Content-Type:"))
+      return false;
     return true;
   }
 
@@ -278,6 +306,7 @@ struct Forwarder::Impl {
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, ex.errorText);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, ex.headerLines.get());
@@ -308,6 +337,7 @@ struct Forwarder::Impl {
     if (line.substr(0, 5) == "HTTP/") {
       ex.replyHeaders.clear();
       ex.sawSetCookie = false;
+      ex.location.reset();
       const auto space = line.find(' ');
       const auto rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
       const auto reason = rest.find(' ');
@@ -317,8 +347,10 @@ struct Forwarder::Impl {
       owner(ex).headersDone(ex);
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       const auto name = line.substr(0, colon);
+      const auto value = trimSpace(line.substr(colon + 1));
       if (equalsIgnoreCase(name, "set-cookie")) ex.sawSetCookie = true;
-      ex.replyHeaders.emplace_back(std::string(name), std::string(trimSpace(line.substr(colon + 1))));
+      if (equalsIgnoreCase(name, "location") && !ex.location) ex.location = std::string(value);
+      ex.replyHeaders.emplace_back(std::string(name), std::string(value));
     }
     return length;
   }
@@ -326,20 +358,18 @@ struct Forwarder::Impl {
   void headersDone(Exchange& ex) {
     if (ex.status >= 100 && ex.status < 200) return;  // interim reply, the real one follows
     if (ex.sawSetCookie) jar.persist(ex.easy.get());
-    if (isRedirect(ex.status) && ex.redirects < kMaxRedirects) {
-      char* location = nullptr;
-      curl_easy_getinfo(ex.easy.get(), CURLINFO_REDIRECT_URL, &location);
+    if (isRedirect(ex.status) && ex.location && ex.redirects < kMaxRedirects) {
+      auto target = resolveReference(ex.request.url, *ex.location);
       // A redirect off the service origin is not followed: the page gets the 3xx itself.
-      if (location != nullptr && urlInScope(options.serviceOrigin, location)) {
-        ex.redirectTo = location;
+      if (target && urlInScope(options.serviceOrigin, *target)) {
+        ex.redirectTo = std::move(target);
         return;
       }
     }
     ex.headDelivered = true;
-    char* effective = nullptr;
-    curl_easy_getinfo(ex.easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
-    ResponseHead head{ex.status, ex.statusText, effective != nullptr ? effective : ex.request.url, ex.replyHeaders,
-                      0};
+    // Like a browser's response URL: the request URL after redirects, without its fragment.
+    std::string finalUrl = ex.request.url.substr(0, ex.request.url.find('#'));
+    ResponseHead head{ex.status, ex.statusText, std::move(finalUrl), ex.replyHeaders, 0};
     std::function<void(Result<ResponseHead>)> done;
     {
       const std::lock_guard guard(mutex);
@@ -411,7 +441,8 @@ struct Forwarder::Impl {
       const std::lock_guard guard(mutex);
       if (ex->cancelled) return;
       if (ex->stage == Exchange::Stage::sending) {
-        if (code == CURLE_OK) failure = makeError(ErrorKind::platform, "network error: no reply from the server");
+        if (code == CURLE_OK)
+          failure = makeError(ErrorKind::platform, "network error: no reply from the server");
         sendDone = take(ex->pendingSend);
         release(*ex);
       } else if (ex->stage == Exchange::Stage::streaming) {
@@ -483,7 +514,8 @@ Forwarder::~Forwarder() = default;
 
 std::string Forwarder::userAgent() {
   ensureCurlGlobalInit();
-  return std::string("vorlane-http/") + VORLANE_HTTP_VERSION + " libcurl/" + curl_version_info(CURLVERSION_NOW)->version;
+  return std::string("vorlane-http/") + VORLANE_HTTP_VERSION + " libcurl/" +
+         curl_version_info(CURLVERSION_NOW)->version;
 }
 
 Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
@@ -493,7 +525,8 @@ Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
   }
   for (const auto& [name, value] : request.headers) {
     if (!isToken(name)) return makeError(ErrorKind::invalid_argument, "invalid header name");
-    if (!isFieldValue(value)) return makeError(ErrorKind::invalid_argument, "invalid value for header " + name);
+    if (!isFieldValue(value))
+      return makeError(ErrorKind::invalid_argument, "invalid value for header " + name);
   }
   auto ex = std::make_shared<Exchange>(std::move(request));
   const std::lock_guard guard(impl_->mutex);
@@ -547,7 +580,8 @@ void Forwarder::readBody(std::uint64_t bodyRid, std::function<void(Result<BodyPi
   }
   if (unpause) {
     impl_->post([impl = impl_.get(), ex] {
-      if (ex->easy && impl->active.count(ex->easy.get()) != 0) curl_easy_pause(ex->easy.get(), CURLPAUSE_CONT);
+      if (ex->easy && impl->active.count(ex->easy.get()) != 0)
+        curl_easy_pause(ex->easy.get(), CURLPAUSE_CONT);
     });
   }
   if (answer) done(std::move(*answer));

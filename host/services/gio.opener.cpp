@@ -54,8 +54,8 @@ void revealInFileManager(const std::string& path, OpenDone done) {
   const gchar* uris[] = {uri.get(), nullptr};
   auto pending = std::make_unique<Pending>(Pending{std::move(done)});
   g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &onRevealed, pending.release());
+                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &onRevealed, pending.release());
 }
 
 }  // namespace vorlane::services

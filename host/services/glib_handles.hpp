@@ -1,9 +1,9 @@
 #pragma once
 
+#include <glib-object.h>
+
 #include <memory>
 #include <string>
-
-#include <glib-object.h>
 
 namespace vorlane::services {
 

@@ -29,7 +29,8 @@ inline Result<std::uint64_t> handleArg(const Json& args, std::string_view name) 
     // Page numbers arrive as doubles when they went through JavaScript.
     if (it != args.end() && it->is_number_float()) {
       const double value = it->get<double>();
-      if (value >= 0 && value < 9007199254740992.0 && value == static_cast<double>(static_cast<std::uint64_t>(value))) {
+      if (value >= 0 && value < 9007199254740992.0 &&
+          value == static_cast<double>(static_cast<std::uint64_t>(value))) {
         return static_cast<std::uint64_t>(value);
       }
     }

@@ -7,15 +7,21 @@ namespace vorlane::services {
 namespace {
 
 const SecretSchema* schema() {
-  static const SecretSchema kSchema = {
-      "com.vorlane.desktop.Credential",
-      SECRET_SCHEMA_NONE,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema kSchema = {"com.vorlane.desktop.Credential",
+                                       SECRET_SCHEMA_NONE,
+                                       {
+                                           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       },
+                                       0,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
   return &kSchema;
 }
 
@@ -36,17 +42,17 @@ class SecretServiceEntry final : public CredentialEntry {
     SecretValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     const GCharPtr label(g_strdup_printf("Vorlane session (%s)", account_.c_str()));
     GErrorOut error;
-    const gboolean stored =
-        secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.get(), value.get(), nullptr,
-                                          error.out(), "service", service_.c_str(), "account", account_.c_str(), nullptr);
+    const gboolean stored = secret_password_store_binary_sync(
+        schema(), SECRET_COLLECTION_DEFAULT, label.get(), value.get(), nullptr, error.out(), "service",
+        service_.c_str(), "account", account_.c_str(), nullptr);
     if (!stored || error.failed()) return storeError(error);
     return Unit{};
   }
 
   Result<std::optional<std::string>> load() override {
     GErrorOut error;
-    SecretValuePtr value(secret_password_lookup_binary_sync(schema(), nullptr, error.out(), "service",
-                                                             service_.c_str(), "account", account_.c_str(), nullptr));
+    SecretValuePtr value(secret_password_lookup_binary_sync(
+        schema(), nullptr, error.out(), "service", service_.c_str(), "account", account_.c_str(), nullptr));
     if (error.failed()) return storeError(error);
     if (!value) return std::optional<std::string>();
     gsize length = 0;
@@ -72,11 +78,13 @@ class SecretServiceEntry final : public CredentialEntry {
 
 }  // namespace
 
-Result<std::unique_ptr<CredentialEntry>> openCredentialEntry(std::string_view service, std::string_view account) {
+Result<std::unique_ptr<CredentialEntry>> openCredentialEntry(std::string_view service,
+                                                             std::string_view account) {
   if (service.empty() || account.empty()) {
     return makeError(ErrorKind::invalid_argument, "credential service and account must not be empty");
   }
-  return std::unique_ptr<CredentialEntry>(std::make_unique<SecretServiceEntry>(std::string(service), std::string(account)));
+  return std::unique_ptr<CredentialEntry>(
+      std::make_unique<SecretServiceEntry>(std::string(service), std::string(account)));
 }
 
 }  // namespace vorlane::services

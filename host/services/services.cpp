@@ -8,7 +8,6 @@
 namespace vorlane::services {
 namespace {
 
-
 void registerOpener(CommandTable& table) {
   table.add("opener_open_url", [](const Json& args, Reply reply) {
     auto url = stringArg(args, "url");

@@ -8,9 +8,9 @@
 namespace vorlane::services {
 
 struct ServicesOptions {
-  std::string serviceOrigin;              // forwarding scope
-  std::string extraCaPem;                 // compiled-in dev authority; empty = system trust only
-  std::filesystem::path appDataDir;       // <local app data>/com.vorlane.desktop
+  std::string serviceOrigin;         // forwarding scope
+  std::string extraCaPem;            // compiled-in dev authority; empty = system trust only
+  std::filesystem::path appDataDir;  // <local app data>/com.vorlane.desktop
 };
 
 // Registers, in this order: link opening, HTTP forwarding (opens the cookie

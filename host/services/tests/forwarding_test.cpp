@@ -119,7 +119,8 @@ class ForwardingTest : public ::testing::Test {
 
   Result<std::uint64_t> create(const std::string& url, const std::string& method = "GET",
                                const Json& headers = Json::array(), const Json& body = nullptr) {
-    const auto rid = call("http_fetch", {{"method", method}, {"url", url}, {"headers", headers}, {"body", body}});
+    const auto rid =
+        call("http_fetch", {{"method", method}, {"url", url}, {"headers", headers}, {"body", body}});
     if (!rid) return rid.error();
     return rid.value().get<std::uint64_t>();
   }
@@ -131,7 +132,8 @@ class ForwardingTest : public ::testing::Test {
       const auto piece = call("http_fetch_read_body", {{"rid", bodyRid}});
       if (!piece) return piece.error();
       const auto bytes = base64Decode(piece.value().get<std::string>());
-      if (!bytes || bytes->empty()) return makeError(ErrorKind::platform, "piece is not base64 with a marker");
+      if (!bytes || bytes->empty())
+        return makeError(ErrorKind::platform, "piece is not base64 with a marker");
       if (bytes->back() == '\x01') {
         if (bytes->size() != 1) return makeError(ErrorKind::platform, "end piece carries bytes");
         return body;
@@ -195,13 +197,15 @@ class ForwardingTest : public ::testing::Test {
     s.Get("/v1/cookie", [](const httplib::Request& request, httplib::Response& response) {
       response.set_content(headerOr(request, "Cookie"), "text/plain");
     });
-    s.Get("/v1/no-content", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    s.Get("/v1/no-content",
+          [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     s.Get("/v1/big", [](const httplib::Request& request, httplib::Response& response) {
       const auto size = std::stoul(request.get_param_value("size"));
       auto data = std::make_shared<std::string>(pattern(size));
       response.set_content_provider(size, "application/octet-stream",
                                     [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                      sink.write(data->data() + offset, std::min<std::size_t>(length, 64 * 1024));
+                                      sink.write(data->data() + offset,
+                                                 std::min<std::size_t>(length, 64 * 1024));
                                       return true;
                                     });
     });
@@ -272,8 +276,14 @@ TEST_F(ForwardingTest, MalformedArgumentsAreRefused) {
   const auto url = server_.origin() + "/v1/echo";
   const std::vector<Json> cases = {
       {{"method", "POST"}, {"url", url}, {"headers", Json::array()}, {"body", "not base64!"}},
-      {{"method", "POST"}, {"url", url}, {"headers", {{"X-Custom", "a\r\nInjected: 1"}}}, {"body", nullptr}},
-      {{"method", "POST"}, {"url", url}, {"headers", {{"Bad Name", "x"}}}, {"body", nullptr}},
+      {{"method", "POST"},
+       {"url", url},
+       {"headers", Json::array({Json::array({"X-Custom", "a\r\nInjected: 1"})})},
+       {"body", nullptr}},
+      {{"method", "POST"},
+       {"url", url},
+       {"headers", Json::array({Json::array({"Bad Name", "x"})})},
+       {"body", nullptr}},
       {{"method", "GE T"}, {"url", url}, {"headers", Json::array()}, {"body", nullptr}},
       {{"method", "GET"}, {"headers", Json::array()}, {"body", nullptr}},
       {{"method", "GET"}, {"url", url}, {"headers", "X: y"}, {"body", nullptr}},
@@ -291,11 +301,13 @@ TEST_F(ForwardingTest, PostBodyAndHeadersArriveUnchanged) {
   startHost();
   std::string binary = pattern(70000);
   binary[10] = '\0';
-  const auto echoed = fetch("/v1/echo", "POST", {{"Content-Type", "application/x-test"}, {"X-Custom", "值 ok"}},
-                            base64Encode(binary));
+  const Json headers =
+      Json::array({Json::array({"Content-Type", "application/x-test"}), Json::array({"X-Custom", "值 ok"})});
+  const auto echoed = fetch("/v1/echo", "POST", headers, base64Encode(binary));
   ASSERT_TRUE(echoed.ok()) << echoed.error().message;
   EXPECT_EQ(echoed.value().body, binary);
   EXPECT_EQ(header(echoed.value().head, "X-Content-Type"), "application/x-test");
+  EXPECT_EQ(header(echoed.value().head, "X-Custom"), "值 ok");
 
   // No content type is invented when the page sent none.
   const auto plain = fetch("/v1/echo", "POST", Json::array(), base64Encode("a=1"));

@@ -36,14 +36,10 @@ TEST(BlankText, FollowsUnicodeWhiteSpace) {
     bool blank;
   };
   const Case cases[] = {
-      {"", true},
-      {"   ", true},
-      {"\t\n\v\f\r", true},
-      {"\u00a0\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000\u0085", true},
-      {" x ", false},
-      {"\u200b", false},  // zero width space is not white space
-      {"\ufeff", false},
-      {"\xff", false},  // not text at all
+      {"", true},           {"   ", true},
+      {"\t\n\v\f\r", true}, {"\u00a0\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000\u0085", true},
+      {" x ", false},       {"\u200b", false},  // zero width space is not white space
+      {"\ufeff", false},    {"\xff", false},    // not text at all
       {" {} ", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isBlankText(c.text), c.blank) << c.text;
@@ -62,10 +58,18 @@ TEST(OpenableUrl, OnlyWebMailAndPhone) {
     bool allowed;
   };
   const Case cases[] = {
-      {"https://example.com/", true}, {"HTTP://example.com", true},  {"mailto:a@example.com", true},
-      {"tel:+86123", true},           {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-      {"ftp://example.com", false},   {"example.com", false},        {"", false},
-      {":https", false},              {"smb://host/share", false},   {"httpsx://example.com", false},
+      {"https://example.com/", true},
+      {"HTTP://example.com", true},
+      {"mailto:a@example.com", true},
+      {"tel:+86123", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com", false},
+      {"example.com", false},
+      {"", false},
+      {":https", false},
+      {"smb://host/share", false},
+      {"httpsx://example.com", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.allowed) << c.url;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <httplib.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
-
-#include <httplib.h>
 
 namespace vorlane::services::testing {
 
