@@ -1,13 +1,15 @@
 // The second-hand market in a plain browser against the dev service.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it } from 'node:test';
 import { launchBrowser, signInBySms, switchLocale } from './browser.mjs';
+import { devJson } from './devService.mjs';
 
 function apiCalls(page) {
   const calls = [];
   page.on('request', (request) => {
     const url = new URL(request.url());
-    if (url.pathname.startsWith('/v1/')) calls.push({ path: url.pathname, query: url.searchParams, body: request.postData() ?? '' });
+    if (url.pathname.startsWith('/v1/'))
+      calls.push({ path: url.pathname, query: url.searchParams, body: request.postData() ?? '' });
   });
   return {
     of: (path) => calls.filter((call) => call.path === path),
@@ -17,7 +19,23 @@ function apiCalls(page) {
 }
 
 async function cardIds(page) {
-  return page.locator('.item-list .market-card').evaluateAll((cards) => cards.map((card) => card.dataset.itemId));
+  return page
+    .locator('.item-list .market-card')
+    .evaluateAll((cards) => cards.map((card) => card.dataset.itemId));
+}
+
+/** Waits until the cards show the list of the given items_list reply. */
+async function showsReply(page, replyPromise) {
+  const reply = await (await replyPromise).json();
+  const ids = reply.data.items_list.map((item) => String(item.items_id));
+  await page.waitForFunction(
+    (expected) =>
+      [...document.querySelectorAll('.item-list .market-card')]
+        .map((card) => card.dataset.itemId)
+        .join() === expected.join(),
+    ids,
+  );
+  return ids;
 }
 
 function priceOf(text) {
@@ -40,21 +58,43 @@ describe('market', () => {
   after(async () => {
     await browser?.close();
   });
+  afterEach(async (t) => {
+    // Leaves a picture of the page behind when a step fails.
+    if (process.env.VORLANE_E2E_SHOTS && page && t.passed === false) {
+      await page.screenshot({
+        path: `${process.env.VORLANE_E2E_SHOTS}/${t.name.replace(/\W+/g, '-')}.png`,
+      });
+    }
+  });
 
   const list = () => page.locator('.market-list-pane');
   const detail = () => page.locator('.market-detail-pane');
   const dialog = () => page.locator('.action-dialog');
 
+  async function sellersOf(ids) {
+    const sellers = new Map();
+    for (const id of ids) {
+      const reply = await devJson('GET', `/v1/used_home/items_detail?items_id=${id}`);
+      sellers.set(id, String(reply.data.store_info.member_id));
+    }
+    return sellers;
+  }
+
   /** Selects the first card from `start` on whose seller is not the signed-in member 1. */
   async function selectOthersItem(start) {
-    for (let index = start; ; index++) {
-      const reply = page.waitForResponse((r) => r.url().includes('items_detail'));
-      const card = page.locator('.item-list .market-card').nth(index);
-      await card.click();
-      const sellerId = String((await (await reply).json()).data.store_info.member_id);
-      await page.waitForFunction(() => !document.querySelector('.market-detail-pane[aria-busy="true"]'));
-      if (sellerId !== '1') return { itemId: await card.getAttribute('data-item-id'), sellerId };
+    const ids = await cardIds(page);
+    for (const itemId of ids.slice(start)) {
+      const reply = await devJson('GET', `/v1/used_home/items_detail?items_id=${itemId}`);
+      const sellerId = String(reply.data.store_info.member_id);
+      if (sellerId === '1') continue;
+      await page.locator(`.item-list .market-card[data-item-id="${itemId}"]`).click();
+      await page.locator(`.market-card.selected[data-item-id="${itemId}"]`).waitFor();
+      await page.waitForFunction(
+        () => !document.querySelector('.market-detail-pane[aria-busy="true"]'),
+      );
+      return { itemId, sellerId };
     }
+    throw new Error('no item of another seller is listed');
   }
 
   it('lists the first page with its count, marks favourites and opens the first item', async () => {
@@ -62,9 +102,15 @@ describe('market', () => {
     assert.equal(await list().locator('.market-count').innerText(), '30件商品');
     const first = page.locator('.item-list .market-card').first();
     assert.match(await first.getAttribute('class'), /selected/);
-    await detail().locator('.market-detail-title', { hasText: await first.locator('.market-card-title').innerText() }).waitFor();
-    const check = api.last('/v1/member_favorites/favorites_check');
-    assert.ok(check, 'favourite marks are requested when signed in');
+    await detail()
+      .locator('.market-detail-title', {
+        hasText: await first.locator('.market-card-title').innerText(),
+      })
+      .waitFor();
+    const check = api
+      .of('/v1/member_favorites/favorites_check')
+      .find((call) => call.body.includes('%2C'));
+    assert.ok(check, 'favourite marks of the page are requested once when signed in');
     assert.equal(new URLSearchParams(check.body).get('items_ids'), (await cardIds(page)).join(','));
     const listCall = api.last('/v1/used_home/items_list');
     assert.equal(listCall.query.get('content_lang'), 'zh');
@@ -74,7 +120,9 @@ describe('market', () => {
   it('loads the next page when the list is scrolled near its end, merging by id', async () => {
     const area = list().locator('.market-list-area');
     await area.evaluate((el) => el.scrollTo(0, el.scrollHeight));
-    await page.waitForFunction(() => document.querySelectorAll('.item-list .market-card').length > 30);
+    await page.waitForFunction(
+      () => document.querySelectorAll('.item-list .market-card').length > 30,
+    );
     const ids = await cardIds(page);
     assert.equal(new Set(ids).size, ids.length);
     assert.equal(api.last('/v1/used_home/items_list').query.get('curpage'), '2');
@@ -82,8 +130,12 @@ describe('market', () => {
     // The button does the same.
     const more = list().locator('button.load-more');
     if (await more.isVisible()) {
-      await more.click();
-      await page.waitForFunction((n) => document.querySelectorAll('.item-list .market-card').length > n, ids.length);
+      // A plain click: scrolling the button into view would page by scrolling instead.
+      await more.evaluate((button) => button.click());
+      await page.waitForFunction(
+        (n) => document.querySelectorAll('.item-list .market-card').length > n,
+        ids.length,
+      );
       assert.equal(api.last('/v1/used_home/items_list').query.get('curpage'), '3');
     }
   });
@@ -94,57 +146,87 @@ describe('market', () => {
       ['price_asc', (a, b) => a <= b],
       ['price_desc', (a, b) => a >= b],
     ]) {
+      const reply = page.waitForResponse((r) => r.url().includes(`sort=${value}`));
       await sort.selectOption(value);
-      await page.waitForResponse((r) => r.url().includes(`sort=${value}`));
-      await list().locator('.market-count', { hasText: /^30件商品$/ }).waitFor();
+      await showsReply(page, reply);
       const prices = (await list().locator('.market-card-price').allInnerTexts()).map(priceOf);
-      assert.ok(prices.every((p, i) => i === 0 || ordered(prices[i - 1], p)), `${value}: ${prices}`);
+      assert.ok(
+        prices.every((p, i) => i === 0 || ordered(prices[i - 1], p)),
+        `${value}: ${prices}`,
+      );
     }
+    const reply = page.waitForResponse((r) => r.url().includes('sort=latest'));
     await sort.selectOption('latest');
-    await page.waitForResponse((r) => r.url().includes('sort=latest'));
+    await reply;
   });
 
   it('filters by category and ignores a click on the active chip', async () => {
     const chips = list().locator('.category-chip');
+    const filtered = page.waitForResponse((r) => r.url().includes('gc_id='));
     await chips.nth(1).click();
-    await page.waitForResponse((r) => r.url().includes('gc_id='));
+    await filtered;
     assert.match(await chips.nth(1).getAttribute('class'), /active/);
     const calls = api.of('/v1/used_home/items_list').length;
     await chips.nth(1).click();
     await page.waitForTimeout(300);
     assert.equal(api.of('/v1/used_home/items_list').length, calls);
+    const all = page.waitForResponse(
+      (r) => r.url().includes('items_list') && !r.url().includes('gc_id='),
+    );
     await chips.first().click();
-    await page.waitForResponse((r) => r.url().includes('items_list') && !r.url().includes('gc_id='));
+    await all;
     await list().locator('.market-category-toggle').click();
     assert.match(await list().locator('.category-chips').getAttribute('class'), /expanded/);
-    assert.equal(await list().locator('.market-category-toggle').getAttribute('aria-label'), '收起分类');
+    assert.equal(
+      await list().locator('.market-category-toggle').getAttribute('aria-label'),
+      '收起分类',
+    );
   });
 
   it('searches after a pause, keeps the history and offers recommendations', async () => {
     const input = list().locator('.search-field input');
     await input.click();
+    const typed = page.waitForResponse(
+      (r) => r.url().includes('items_list') && r.url().includes('keyword='),
+    );
     await input.fill('  冰箱  ');
-    await page.waitForResponse((r) => r.url().includes('items_list') && r.url().includes('keyword='));
+    await typed;
     assert.equal(api.last('/v1/used_home/items_list').query.get('keyword'), '冰箱');
     await input.press('Enter');
-    await page.waitForFunction(() =>
-      JSON.parse(localStorage.getItem('vorlane.search.history.market-zh-Hans') ?? '[]')[0] === '冰箱',
+    await page.waitForFunction(
+      () =>
+        JSON.parse(localStorage.getItem('vorlane.search.history.market-zh-Hans') ?? '[]')[0] ===
+        '冰箱',
     );
+    await input.blur();
     await input.click();
     const panel = list().locator('.search-suggestions');
     await panel.locator('.search-history .search-chip-keyword', { hasText: '冰箱' }).waitFor();
     // A recommendation already in the history is not offered again.
-    assert.equal(await panel.locator('.search-recommended button', { hasText: /^冰箱$/ }).count(), 0);
+    assert.equal(
+      await panel.locator('.search-recommended button', { hasText: /^冰箱$/ }).count(),
+      0,
+    );
+    const picked = page.waitForResponse((r) =>
+      r.url().includes('keyword=' + encodeURIComponent('自行车')),
+    );
     await panel.locator('.search-recommended button', { hasText: '自行车' }).click();
-    await page.waitForResponse((r) => r.url().includes('keyword=' + encodeURIComponent('自行车')));
+    await picked;
     assert.equal(await input.inputValue(), '自行车');
     assert.deepEqual(
-      await page.evaluate(() => JSON.parse(localStorage.getItem('vorlane.search.history.market-zh-Hans'))),
+      await page.evaluate(() =>
+        JSON.parse(localStorage.getItem('vorlane.search.history.market-zh-Hans')),
+      ),
       ['自行车', '冰箱'],
     );
+    const cleared = page.waitForResponse(
+      (r) => r.url().includes('items_list') && !r.url().includes('keyword='),
+    );
     await input.fill('');
-    await page.waitForResponse((r) => r.url().includes('items_list') && !r.url().includes('keyword='));
-    await list().locator('.market-count', { hasText: /^30件商品$/ }).waitFor();
+    await cleared;
+    await list()
+      .locator('.market-count', { hasText: /^30件商品$/ })
+      .waitFor();
   });
 
   it('opens an item in the detail pane and toggles its favourite', async () => {
@@ -152,18 +234,27 @@ describe('market', () => {
     const title = await card.locator('.market-card-title').innerText();
     await card.click();
     await detail().locator('.market-detail-title', { hasText: title }).waitFor();
-    await page.waitForFunction(() => !document.querySelector('.market-detail-pane[aria-busy="true"]'));
+    await page.waitForFunction(
+      () => !document.querySelector('.market-detail-pane[aria-busy="true"]'),
+    );
     const heart = detail().locator('button.favorite-button:not(.share-button)');
     const stats = detail().locator('.market-detail-stats span').first();
     const before = Number((await stats.innerText()).replace(/\D/g, ''));
     const wasActive = /active/.test(await heart.getAttribute('class'));
     await heart.click();
-    await detail().locator('.inline-notice', { hasText: wasActive ? '已取消收藏。' : '已加入收藏。' }).waitFor();
+    await detail()
+      .locator('.inline-notice', { hasText: wasActive ? '已取消收藏。' : '已加入收藏。' })
+      .waitFor();
     assert.equal(/active/.test(await heart.getAttribute('class')), !wasActive);
-    assert.equal(Number((await stats.innerText()).replace(/\D/g, '')), Math.max(0, before + (wasActive ? -1 : 1)));
+    assert.equal(
+      Number((await stats.innerText()).replace(/\D/g, '')),
+      Math.max(0, before + (wasActive ? -1 : 1)),
+    );
     assert.equal(await dialog().count(), 0);
     await heart.click();
-    await detail().locator('.inline-notice', { hasText: wasActive ? '已加入收藏。' : '已取消收藏。' }).waitFor();
+    await detail()
+      .locator('.inline-notice', { hasText: wasActive ? '已加入收藏。' : '已取消收藏。' })
+      .waitFor();
   });
 
   it('shares the item link through the browser clipboard', async () => {
@@ -173,7 +264,10 @@ describe('market', () => {
     assert.equal(await dialog().locator('.action-dialog-message').innerText(), '商品链接已复制。');
     const link = await page.evaluate(() => navigator.clipboard.readText());
     const id = await page.locator('.market-card.selected').getAttribute('data-item-id');
-    assert.equal(link, `https://127.0.0.1:43117/shop/index.php?_Action=items&_Method=detail&items_id=${id}`);
+    assert.equal(
+      link,
+      `https://127.0.0.1:43117/shop/index.php?_Action=items&_Method=detail&items_id=${id}`,
+    );
     await dialog().getByRole('button', { name: '关闭' }).click();
     await dialog().waitFor({ state: 'detached' });
   });
@@ -192,28 +286,44 @@ describe('market', () => {
   });
 
   it('a cancelled confirmation sends nothing', async () => {
+    await selectOthersItem(3);
     const before = api.of('/v1/member_ugc_block/block_add').length;
     await detail().getByRole('button', { name: '屏蔽卖家' }).click();
-    await page.getByRole('dialog', { name: '请确认' }).getByRole('button', { name: '取消' }).click();
+    await page
+      .getByRole('dialog', { name: '请确认' })
+      .getByRole('button', { name: '取消' })
+      .click();
     await dialog().waitFor({ state: 'detached' });
     assert.equal(api.of('/v1/member_ugc_block/block_add').length, before);
   });
 
   it('blocks a seller and removes every item of theirs', async () => {
     const { itemId: blockedItem, sellerId } = await selectOthersItem(5);
+    const sellers = await sellersOf(await cardIds(page));
+    const theirs = [...sellers].filter(([, seller]) => seller === sellerId).map(([id]) => id);
     await detail().getByRole('button', { name: '屏蔽卖家' }).click();
-    await page.getByRole('dialog', { name: '请确认' }).getByRole('button', { name: '确认' }).click();
+    await page
+      .getByRole('dialog', { name: '请确认' })
+      .getByRole('button', { name: '确认' })
+      .click();
     await page.getByRole('alertdialog', { name: '提示' }).locator('text=已屏蔽该卖家。').waitFor();
     const sent = new URLSearchParams(api.last('/v1/member_ugc_block/block_add').body);
     assert.equal(sent.get('content_id'), blockedItem);
     assert.equal(sent.get('block_state'), '1');
     assert.equal(sent.get('target_author_id'), sellerId);
-    assert.ok(!(await cardIds(page)).includes(blockedItem));
+    const left = await cardIds(page);
+    assert.ok(theirs.includes(blockedItem));
+    assert.deepEqual(
+      left,
+      [...sellers.keys()].filter((id) => !theirs.includes(id)),
+    );
     await dialog().getByRole('button', { name: '关闭' }).click();
     // The first remaining item is selected; a reload no longer lists the seller.
     assert.equal(await page.locator('.market-card.selected').count(), 1);
     await list().locator('.channel-refresh-button').click();
-    await list().locator('.market-count', { hasText: /^30件商品$/ }).waitFor();
+    await list()
+      .locator('.market-count', { hasText: /^30件商品$/ })
+      .waitFor();
     assert.ok(!(await cardIds(page)).includes(blockedItem));
   });
 
@@ -222,7 +332,9 @@ describe('market', () => {
     const title = await detail().locator('.market-detail-title').innerText();
     await detail().locator('.chat-button').click();
     await page.waitForURL(/#\/messages$/);
-    const handOff = JSON.parse(await page.evaluate(() => sessionStorage.getItem('vorlane.chat.target')));
+    const handOff = JSON.parse(
+      await page.evaluate(() => sessionStorage.getItem('vorlane.chat.target')),
+    );
     assert.equal(handOff.itemId, itemId);
     assert.equal(handOff.title, title);
     assert.equal(handOff.saleScene, 'personal_used');
@@ -233,12 +345,17 @@ describe('market', () => {
   });
 
   it('switches to Korean and back, with its own texts, requests and search history', async () => {
+    const korean = page.waitForResponse(
+      (r) => r.url().includes('items_list') && r.url().includes('locale=ko'),
+    );
     await switchLocale(page, 'ko');
     await page.locator('.market-heading h1', { hasText: '동네 중고거래' }).waitFor();
-    await page.waitForResponse((r) => r.url().includes('items_list') && r.url().includes('locale=ko'));
+    await korean;
     assert.equal(api.last('/v1/used_home/items_list').query.get('content_lang'), 'ko');
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'ko');
-    await list().locator('.market-count', { hasText: /개의 상품$/ }).waitFor();
+    await list()
+      .locator('.market-count', { hasText: /개의 상품$/ })
+      .waitFor();
     const input = list().locator('.search-field input');
     await input.click();
     const panel = list().locator('.search-suggestions');
@@ -248,6 +365,7 @@ describe('market', () => {
 
     await switchLocale(page, 'zh-Hans');
     await page.locator('.market-heading h1', { hasText: '附近闲置交易' }).waitFor();
+    await input.blur();
     await input.click();
     await panel.locator('.search-history .search-chip-keyword', { hasText: '自行车' }).waitFor();
     await input.press('Escape');

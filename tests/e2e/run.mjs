@@ -71,7 +71,8 @@ async function main() {
   const binary = path.join(opts.build, 'devservice', 'vorlane-devservice');
   const tlsDir = path.join(opts.build, 'devservice', 'tls');
   for (const needed of [binary, path.join(tlsDir, 'ca.pem'), path.join(opts.dist, 'index.html')]) {
-    if (!existsSync(needed)) throw new Error(`missing ${needed}: build the devservice and the page first`);
+    if (!existsSync(needed))
+      throw new Error(`missing ${needed}: build the devservice and the page first`);
   }
   const specs = readdirSync(here)
     .filter((name) => name.endsWith('.spec.mjs'))
@@ -87,7 +88,9 @@ async function main() {
     service = startDevService(binary, dataDir, tlsDir);
     await Promise.race([
       service.ready,
-      new Promise((_, reject) => setTimeout(() => reject(new Error('dev service start timed out')), 30_000)),
+      new Promise((_, reject) =>
+        setTimeout(() => reject(new Error('dev service start timed out')), 30_000),
+      ),
     ]);
     await devJson('GET', '/dev/health');
     page = await serveStatic(opts.dist);

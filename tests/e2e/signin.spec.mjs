@@ -25,7 +25,7 @@ describe('sign-in panel', () => {
   it('signs in by SMS and stays signed in across routes', async () => {
     const page = await browser.newPage('/profile');
     const panel = page.locator('form.login-panel');
-    await panel.locator('input[name="phone"]').fill('+86 138-0000-0001');
+    await panel.locator('input[name="phone"]').fill('138 0000 0001');
     const send = panel.locator('.login-send-button');
     await send.click();
     await panel.locator('.login-hint', { hasText: '验证码已发送至 13800000001。' }).waitFor();
@@ -60,7 +60,9 @@ describe('sign-in panel', () => {
         await image.evaluate((img) => [img.naturalWidth, img.naturalHeight]),
         [224, 224],
       );
-      await panel.locator('.login-qr-caption', { hasText: /请在 \d+ 秒内使用手机 App 确认登录。/ }).waitFor();
+      await panel
+        .locator('.login-qr-caption', { hasText: /请在 \d+ 秒内使用手机 App 确认登录。/ })
+        .waitFor();
 
       // Switching to SMS and back cancels the first ticket and makes a new one.
       const [first] = await devJson('GET', '/dev/qr/pending');
@@ -83,5 +85,4 @@ describe('sign-in panel', () => {
       await fresh.close();
     }
   });
-
 });
