@@ -23,7 +23,10 @@ const Shape kShapes[] = {
     {"load_auth_session", {}},
     {"clear_auth_session", {}},
     {"http_fetch",
-     {{"method", Kind::text}, {"url", Kind::text}, {"headers", Kind::headerPairs}, {"body", Kind::optionalBody}}},
+     {{"method", Kind::text},
+      {"url", Kind::text},
+      {"headers", Kind::headerPairs},
+      {"body", Kind::optionalBody}}},
     {"http_fetch_send", {{"rid", Kind::handle}}},
     {"http_fetch_read_body", {{"rid", Kind::handle}}},
     {"http_fetch_cancel", {{"rid", Kind::handle}}},
@@ -64,7 +67,8 @@ std::string_view mismatch(Kind kind, const Json* value) {
 }  // namespace
 
 Result<Unit> checkArguments(const std::string& command, const Json& args) {
-  if (!args.is_object()) return makeError(ErrorKind::invalid_argument, command + ": arguments must be an object");
+  if (!args.is_object())
+    return makeError(ErrorKind::invalid_argument, command + ": arguments must be an object");
   for (const auto& shape : kShapes) {
     if (shape.command != command) continue;
     for (const auto& field : shape.fields) {

@@ -3,8 +3,8 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <utility>
 
 namespace vorlane {
@@ -37,8 +37,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kTypes{{
 Result<std::string> decompress(const AssetEntry& entry) {
   std::string out(entry.originalSize, '\0');
   size_t written = out.size();
-  const auto status = BrotliDecoderDecompress(entry.size, entry.data, &written,
-                                              reinterpret_cast<uint8_t*>(out.data()));
+  const auto status =
+      BrotliDecoderDecompress(entry.size, entry.data, &written, reinterpret_cast<uint8_t*>(out.data()));
   if (status != BROTLI_DECODER_RESULT_SUCCESS || written != entry.originalSize) {
     return makeError(ErrorKind::platform, "damaged asset " + std::string(entry.path));
   }

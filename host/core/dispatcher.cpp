@@ -39,7 +39,8 @@ Reply answerOnce(Reply reply) {
 
 Result<BridgeCall> parseBridgeMessage(std::string_view message) {
   Json parsed = Json::parse(message.begin(), message.end(), nullptr, false);
-  if (parsed.is_discarded()) return makeError(ErrorKind::invalid_argument, "malformed bridge message: not JSON");
+  if (parsed.is_discarded())
+    return makeError(ErrorKind::invalid_argument, "malformed bridge message: not JSON");
   if (!parsed.is_object() || !parsed.contains("command") || !parsed["command"].is_string()) {
     return makeError(ErrorKind::invalid_argument, "malformed bridge message: no command name");
   }
@@ -48,10 +49,12 @@ Result<BridgeCall> parseBridgeMessage(std::string_view message) {
   return call;
 }
 
-void Dispatcher::dispatch(std::string_view callerOrigin, std::string_view message, Reply reply) const noexcept {
+void Dispatcher::dispatch(std::string_view callerOrigin, std::string_view message,
+                          Reply reply) const noexcept {
   auto once = answerOnce(std::move(reply));
   try {
-    if (callerOrigin != options_.appOrigin) return once(makeError(ErrorKind::refused, std::string(kForeignCallerRefusal)));
+    if (callerOrigin != options_.appOrigin)
+      return once(makeError(ErrorKind::refused, std::string(kForeignCallerRefusal)));
 
     auto call = parseBridgeMessage(message);
     if (!call) return once(call.error());
@@ -62,7 +65,8 @@ void Dispatcher::dispatch(std::string_view callerOrigin, std::string_view messag
     }
     if (auto shaped = checkArguments(command, args); !shaped) return once(shaped.error());
 
-    const CommandHandler* handler = options_.windowCommands ? options_.windowCommands->find(command) : nullptr;
+    const CommandHandler* handler =
+        options_.windowCommands ? options_.windowCommands->find(command) : nullptr;
     if (!handler && options_.commands) handler = options_.commands->find(command);
     if (!handler) return once(makeError(ErrorKind::not_found, "unknown command: " + command));
 

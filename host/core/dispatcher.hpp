@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "arguments.hpp"
 #include "command.hpp"
 #include "permissions.hpp"
-#include "arguments.hpp"
 #include "result.hpp"
 
 namespace vorlane {

@@ -8,7 +8,8 @@ namespace vorlane {
 Result<HostContext> buildHostContext(const HostOptions& options) {
   // An https origin is in its own scope; anything else cannot be forwarded to at all.
   if (!urlInScope(options.serviceOrigin, options.serviceOrigin + "/")) {
-    return makeError(ErrorKind::invalid_argument, "service origin is not an https origin: " + options.serviceOrigin);
+    return makeError(ErrorKind::invalid_argument,
+                     "service origin is not an https origin: " + options.serviceOrigin);
   }
   AssetTable assets(options.assets);
   if (!options.devPage && !assets.find("/index.html")) {

@@ -10,9 +10,9 @@ namespace vorlane {
 namespace {
 
 constexpr std::array<std::string_view, 13> kAllowed{
-    "save_auth_session",    "load_auth_session",      "clear_auth_session",   "http_fetch",
-    "http_fetch_send",      "http_fetch_read_body",   "http_fetch_cancel",    "http_fetch_cancel_body",
-    "opener_open_url",      "opener_reveal_item",     "clipboard_write_text", "window_start_dragging",
+    "save_auth_session",      "load_auth_session",    "clear_auth_session",   "http_fetch",
+    "http_fetch_send",        "http_fetch_read_body", "http_fetch_cancel",    "http_fetch_cancel_body",
+    "opener_open_url",        "opener_reveal_item",   "clipboard_write_text", "window_start_dragging",
     "window_toggle_maximize",
 };
 
@@ -32,7 +32,8 @@ bool PermissionSet::allowsOpenerUrl(std::string_view url) {
   const auto colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   std::string scheme(url.substr(0, colon));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return std::find(kOpenerSchemes.begin(), kOpenerSchemes.end(), scheme) != kOpenerSchemes.end();
 }
 

@@ -31,7 +31,8 @@ MainWindow::MainWindow(const HostContext& host, const CommandTable& commands, st
   gtk_window_set_hide_on_close(window, FALSE);
 
   windowCommands_.add("window_start_dragging", [this](const Json&, Reply reply) { reply(startDragging()); });
-  windowCommands_.add("window_toggle_maximize", [this](const Json&, Reply reply) { reply(toggleMaximize()); });
+  windowCommands_.add("window_toggle_maximize",
+                      [this](const Json&, Reply reply) { reply(toggleMaximize()); });
 
   const auto dataDir = appDataDir(host.identity.identifier);
   web_ = std::make_unique<WebView>(WebViewOptions{

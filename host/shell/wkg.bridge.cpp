@@ -74,7 +74,8 @@ class ReplySlot {
   ReplySlot& operator=(const ReplySlot&) = delete;
 
   void answer(const Result<Json>& result) {
-    if (auto* target = target_.exchange(nullptr)) post(std::unique_ptr<ReplyTarget>(target), envelopeOf(result));
+    if (auto* target = target_.exchange(nullptr))
+      post(std::unique_ptr<ReplyTarget>(target), envelopeOf(result));
   }
 
  private:
@@ -86,7 +87,8 @@ class ReplySlot {
 Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, Dispatcher dispatcher)
     : manager_(retain(manager)), view_(view), dispatcher_(std::move(dispatcher)) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
-  connection_ = SignalConnection(manager, "script-message-with-reply-received::vorlane", G_CALLBACK(onMessage), this);
+  connection_ =
+      SignalConnection(manager, "script-message-with-reply-received::vorlane", G_CALLBACK(onMessage), this);
 }
 
 Bridge::~Bridge() {
@@ -94,8 +96,8 @@ Bridge::~Bridge() {
   webkit_user_content_manager_unregister_script_message_handler(manager_.get(), kHandlerName, nullptr);
 }
 
-gboolean Bridge::onMessage(WebKitUserContentManager* /*manager*/, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer self) {
+gboolean Bridge::onMessage(WebKitUserContentManager* /*manager*/, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer self) {
   auto* bridge = static_cast<Bridge*>(self);
   const char* uri = webkit_web_view_get_uri(bridge->view_);
   const std::string caller = originOf(uri ? uri : "");

@@ -19,8 +19,8 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
 
  private:
-  static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
-                            gpointer self);
+  static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value,
+                            WebKitScriptMessageReply* reply, gpointer self);
 
   GObjectPtr<WebKitUserContentManager> manager_;
   WebKitWebView* view_;  // owns us indirectly; never outlived

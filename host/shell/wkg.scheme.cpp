@@ -27,8 +27,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
   const auto size = static_cast<gint64>(asset.value().bytes.size());
   auto* text = new std::string(std::move(asset.value().bytes));
-  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
-                                             [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
   auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
 
@@ -52,7 +52,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 void registerAppScheme(WebKitWebContext* context, const HostContext& host) {
   const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, const_cast<HostContext*>(&host), nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, const_cast<HostContext*>(&host),
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -69,8 +69,8 @@ gboolean WebView::onDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* 
   auto* web = static_cast<WebView*>(self);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       if (uri && navigationAllowed(uri, web->host_.appOrigin)) return FALSE;
       // Leaving our origin is refused; opening links outside is the link interceptor's job.

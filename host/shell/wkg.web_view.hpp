@@ -16,7 +16,7 @@ struct WebViewOptions {
   const HostContext* host;
   const CommandTable* commands;
   const CommandTable* windowCommands;
-  std::filesystem::path dataDir;   // local storage and the like
+  std::filesystem::path dataDir;  // local storage and the like
   std::filesystem::path cacheDir;
 };
 

@@ -1,9 +1,10 @@
+#include "core/assets.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "core/assets.hpp"
 #include "fixture_assets.hpp"
 
 namespace vorlane {
@@ -36,18 +37,18 @@ TEST_P(AssetLookupTest, FollowsTheLookupOrderAndServesDecompressedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AssetLookupTest,
-    ::testing::Values(LookupCase{"/", "/index.html", "text/html; charset=utf-8"},
-                      LookupCase{"/index.html", "/index.html", "text/html; charset=utf-8"},
-                      LookupCase{"/profile", "/index.html", "text/html; charset=utf-8"},
-                      LookupCase{"/market/items/42", "/index.html", "text/html; charset=utf-8"},
-                      LookupCase{"/assets/missing.js", "/index.html", "text/html; charset=utf-8"},
-                      LookupCase{"/about", "/about.html", "text/html; charset=utf-8"},
-                      LookupCase{"/help", "/help/index.html", "text/html; charset=utf-8"},
-                      LookupCase{"/help/", "/help/index.html", "text/html; charset=utf-8"},
-                      LookupCase{"/assets/index-test.css", "/assets/index-test.css", "text/css; charset=utf-8"},
-                      LookupCase{"/assets/index-test.js", "/assets/index-test.js",
-                                 "text/javascript; charset=utf-8"},
-                      LookupCase{"/favicon.svg", "/favicon.svg", "image/svg+xml"}));
+    ::testing::Values(
+        LookupCase{"/", "/index.html", "text/html; charset=utf-8"},
+        LookupCase{"/index.html", "/index.html", "text/html; charset=utf-8"},
+        LookupCase{"/profile", "/index.html", "text/html; charset=utf-8"},
+        LookupCase{"/market/items/42", "/index.html", "text/html; charset=utf-8"},
+        LookupCase{"/assets/missing.js", "/index.html", "text/html; charset=utf-8"},
+        LookupCase{"/about", "/about.html", "text/html; charset=utf-8"},
+        LookupCase{"/help", "/help/index.html", "text/html; charset=utf-8"},
+        LookupCase{"/help/", "/help/index.html", "text/html; charset=utf-8"},
+        LookupCase{"/assets/index-test.css", "/assets/index-test.css", "text/css; charset=utf-8"},
+        LookupCase{"/assets/index-test.js", "/assets/index-test.js", "text/javascript; charset=utf-8"},
+        LookupCase{"/favicon.svg", "/favicon.svg", "image/svg+xml"}));
 
 TEST(AssetTable, StoresBrotliNotTheRawBytes) {
   const AssetTable table(testing::fixtureAssets());

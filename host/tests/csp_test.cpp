@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/csp.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vorlane {
 namespace {

@@ -1,3 +1,5 @@
+#include "core/dispatcher.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/dispatcher.hpp"
 #include "core/scope.hpp"
 
 namespace vorlane {
@@ -91,13 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{R"({"command":"http_fetch","args":{"method":"GET","url":"https://other.example/"}})",
                   ErrorKind::refused, "url not allowed on the configured scope"},
         ErrorCase{R"({"command":"http_fetch_send","args":{"rid":-1}})", ErrorKind::invalid_argument, "rid"},
-        ErrorCase{R"({"command":"http_fetch_send","args":{"rid":1}})", ErrorKind::not_found, "unknown command"},
+        ErrorCase{R"({"command":"http_fetch_send","args":{"rid":1}})", ErrorKind::not_found,
+                  "unknown command"},
         ErrorCase{R"({"command":"opener_open_url","args":{"url":"file:///etc/passwd"}})", ErrorKind::refused,
                   "scheme"}));
 
 TEST(Dispatcher, RunsAnAllowedCallWithItsArguments) {
   Harness h;
-  const auto& answer = h.call(R"({"command":"save_auth_session","args":{"sessionJson":" {\"token\":\"t\"}"}})");
+  const auto& answer =
+      h.call(R"({"command":"save_auth_session","args":{"sessionJson":" {\"token\":\"t\"}"}})");
   ASSERT_TRUE(answer.ok()) << answer.error().message;
   EXPECT_EQ(answer.value()["echo"]["sessionJson"], " {\"token\":\"t\"}");
   EXPECT_EQ(h.ran, std::vector<std::string>{"save_auth_session"});
@@ -158,12 +161,12 @@ TEST(Dispatcher, ACommandThatDropsItsReplyStillSettles) {
 TEST(Dispatcher, AnswersFromAnotherThread) {
   Harness h;
   std::thread worker;
-  h.commands.add("http_fetch", [&worker](const Json&, Reply reply) {
-    worker = std::thread([reply] { reply(Json(7)); });
-  });
+  h.commands.add("http_fetch",
+                 [&worker](const Json&, Reply reply) { worker = std::thread([reply] { reply(Json(7)); }); });
   std::optional<Result<Json>> answer;
-  h.dispatcher().dispatch(kApp, R"({"command":"http_fetch","args":{"method":"GET","url":"https://127.0.0.1:43117/x"}})",
-                          [&answer](Result<Json> r) { answer = std::move(r); });
+  h.dispatcher().dispatch(
+      kApp, R"({"command":"http_fetch","args":{"method":"GET","url":"https://127.0.0.1:43117/x"}})",
+      [&answer](Result<Json> r) { answer = std::move(r); });
   worker.join();
   ASSERT_TRUE(answer && answer->ok());
   EXPECT_EQ(answer->value(), 7);

@@ -1,6 +1,7 @@
+#include "core/host_context.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/host_context.hpp"
 #include "core/origin.hpp"
 #include "core/stack_thread.hpp"
 #include "fixture_assets.hpp"
@@ -9,8 +10,8 @@ namespace vorlane {
 namespace {
 
 TEST(HostContext, BuildsTheMainWindowFromTheSettings) {
-  auto context = buildHostContext(HostOptions{.serviceOrigin = "https://127.0.0.1:43117",
-                                              .assets = testing::fixtureAssets()});
+  auto context = buildHostContext(
+      HostOptions{.serviceOrigin = "https://127.0.0.1:43117", .assets = testing::fixtureAssets()});
   ASSERT_TRUE(context.ok()) << context.error().message;
   const auto& c = context.value();
   EXPECT_EQ(c.window.label, "main");
@@ -26,15 +27,16 @@ TEST(HostContext, BuildsTheMainWindowFromTheSettings) {
 }
 
 TEST(HostContext, DevPageComesFromTheViteServer) {
-  auto context = buildHostContext(HostOptions{.serviceOrigin = "https://127.0.0.1:43117", .assets = {}, .devPage = true});
+  auto context = buildHostContext(
+      HostOptions{.serviceOrigin = "https://127.0.0.1:43117", .assets = {}, .devPage = true});
   ASSERT_TRUE(context.ok());
   EXPECT_EQ(context.value().startUrl, "http://localhost:1420/");
   EXPECT_EQ(context.value().appOrigin, "http://localhost:1420");
 }
 
 TEST(HostContext, RefusesAnOriginThatIsNotHttpsOrATableWithoutPage) {
-  EXPECT_FALSE(buildHostContext(HostOptions{.serviceOrigin = "http://127.0.0.1:43117",
-                                            .assets = testing::fixtureAssets()})
+  EXPECT_FALSE(buildHostContext(
+                   HostOptions{.serviceOrigin = "http://127.0.0.1:43117", .assets = testing::fixtureAssets()})
                    .ok());
   EXPECT_FALSE(buildHostContext(HostOptions{.serviceOrigin = "https://127.0.0.1:43117", .assets = {}}).ok());
 }

@@ -1,6 +1,7 @@
+#include "core/permissions.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/permissions.hpp"
 #include "core/scope.hpp"
 
 namespace vorlane {
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"main", "load_auth_session", "{}", true, ""},
         PermissionCase{"main", "clear_auth_session", "{}", true, ""},
         PermissionCase{"main", "http_fetch",
-                       R"({"method":"GET","url":"https://127.0.0.1:43117/v1/area/list","headers":[]})", true, ""},
+                       R"({"method":"GET","url":"https://127.0.0.1:43117/v1/area/list","headers":[]})", true,
+                       ""},
         PermissionCase{"main", "http_fetch_send", R"({"rid":1})", true, ""},
         PermissionCase{"main", "http_fetch_read_body", R"({"rid":2})", true, ""},
         PermissionCase{"main", "http_fetch_cancel", R"({"rid":1})", true, ""},
@@ -58,8 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "url not allowed on the configured scope"},
         PermissionCase{"main", "http_fetch", R"({"method":"GET","url":"https://u:p@127.0.0.1:43117/v1"})",
                        false, "url not allowed on the configured scope"},
-        PermissionCase{"main", "http_fetch", R"({"method":"GET","url":"https://127.0.0.1:43117.evil.example/"})",
-                       false, "url not allowed on the configured scope"},
+        PermissionCase{"main", "http_fetch",
+                       R"({"method":"GET","url":"https://127.0.0.1:43117.evil.example/"})", false,
+                       "url not allowed on the configured scope"},
         PermissionCase{"main", "http_fetch", R"({"method":"GET","url":"file:///etc/passwd"})", false,
                        "url not allowed on the configured scope"},
         // Link opening outside the four schemes.

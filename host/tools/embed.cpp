@@ -95,7 +95,8 @@ int embedAssets(const fs::path& dir, const fs::path& outPath, const std::string&
   }
   out << "const vorlane::AssetEntry kEntries[] = {\n";
   for (size_t i = 0; i < entries.size(); ++i) {
-    out << "    {\"" << entries[i].first << "\", kData" << i << ", kSize" << i << ", kOriginal" << i << "},\n";
+    out << "    {\"" << entries[i].first << "\", kData" << i << ", kSize" << i << ", kOriginal" << i
+        << "},\n";
   }
   if (entries.empty()) out << "    {\"\", nullptr, 0, 0},\n";
   out << "};\n}  // namespace\n\n";

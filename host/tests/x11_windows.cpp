@@ -1,0 +1,67 @@
+#include "x11_windows.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+
+namespace vorlane::testing {
+namespace {
+
+struct DisplayClose {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+struct XFreeDeleter {
+  void operator()(void* data) const {
+    if (data) XFree(data);
+  }
+};
+
+std::string utf8Name(Display* display, Window window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* raw = nullptr;
+  const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &raw) !=
+      Success) {
+    return {};
+  }
+  std::unique_ptr<unsigned char, XFreeDeleter> owned(raw);
+  return raw && format == 8 ? std::string(reinterpret_cast<char*>(raw), count) : std::string();
+}
+
+}  // namespace
+
+std::optional<TopLevel> findTopLevel(const std::string& title) {
+  std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(nullptr));
+  if (!display) return std::nullopt;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children, &count)) {
+    return std::nullopt;
+  }
+  std::unique_ptr<Window, XFreeDeleter> owned(children);
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display.get(), children[i], &attributes) ||
+        attributes.map_state != IsViewable) {
+      continue;
+    }
+    if (utf8Name(display.get(), children[i]) != title) continue;
+    TopLevel found{.id = children[i], .width = attributes.width, .height = attributes.height};
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(display.get(), children[i], &hints, &supplied) && (hints.flags & PMinSize)) {
+      found.minWidth = hints.min_width;
+      found.minHeight = hints.min_height;
+    }
+    return found;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vorlane::testing
