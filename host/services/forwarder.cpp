@@ -218,6 +218,7 @@ struct Forwarder::Impl {
       for (auto& task : todo) task();
       int running = 0;
       curl_multi_perform(multi.get(), &running);
+      answerWaitingReads();
       int left = 0;
       while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
         if (message->msg != CURLMSG_DONE) continue;
@@ -388,8 +389,7 @@ struct Forwarder::Impl {
     const std::size_t length = size * count;
     if (ex.redirectTo) return length;  // body of a redirect we follow
     auto& impl = owner(ex);
-    std::function<void(Result<BodyPiece>)> done;
-    BodyPiece piece;
+    bool waitedFor = false;
     {
       const std::lock_guard guard(impl.mutex);
       if (ex.cancelled) return 0;
@@ -398,13 +398,27 @@ struct Forwarder::Impl {
         return CURL_WRITEFUNC_PAUSE;
       }
       ex.buffer.append(data, length);
-      if (ex.pendingRead) {
-        done = take(ex.pendingRead);
-        piece.bytes.swap(ex.buffer);
-      }
+      waitedFor = static_cast<bool>(ex.pendingRead);
     }
-    if (done) done(std::move(piece));
+    // Answered after this round of socket work, so one answer carries all that arrived.
+    if (waitedFor) impl.flushAfterRound.push_back(ex.shared_from_this());
     return length;
+  }
+
+  void answerWaitingReads() {
+    auto waiting = std::move(flushAfterRound);
+    flushAfterRound.clear();
+    for (const auto& ex : waiting) {
+      std::function<void(Result<BodyPiece>)> done;
+      BodyPiece piece;
+      {
+        const std::lock_guard guard(mutex);
+        if (!ex->pendingRead || ex->buffer.empty()) continue;
+        done = take(ex->pendingRead);
+        piece.bytes.swap(ex->buffer);
+      }
+      done(std::move(piece));
+    }
   }
 
   void followRedirect(const std::shared_ptr<Exchange>& ex) {
@@ -436,6 +450,7 @@ struct Forwarder::Impl {
     ex->easy.reset();  // its connection goes back to the pool
     std::function<void(Result<ResponseHead>)> sendDone;
     std::function<void(Result<BodyPiece>)> readDone;
+    std::optional<BodyPiece> lastPiece;
     Error failure = makeError(ErrorKind::platform, "network error: " + reason);
     {
       const std::lock_guard guard(mutex);
@@ -451,7 +466,11 @@ struct Forwarder::Impl {
         } else {
           ex->failure = failure;
         }
-        if (ex->pendingRead) {
+        if (ex->pendingRead && !ex->buffer.empty()) {
+          readDone = take(ex->pendingRead);
+          lastPiece.emplace();
+          lastPiece->bytes.swap(ex->buffer);
+        } else if (ex->pendingRead) {
           readDone = take(ex->pendingRead);
           release(*ex);
         } else if (code == CURLE_OK && ex->buffer.empty() && isBodyless(ex->status)) {
@@ -461,7 +480,9 @@ struct Forwarder::Impl {
     }
     if (sendDone) sendDone(failure);
     if (readDone) {
-      if (code == CURLE_OK) {
+      if (lastPiece) {
+        readDone(std::move(*lastPiece));
+      } else if (code == CURLE_OK) {
         readDone(BodyPiece{{}, true});
       } else {
         readDone(failure);
@@ -504,7 +525,9 @@ struct Forwarder::Impl {
   std::vector<std::function<void()>> tasks;
   bool stopping = false;
 
-  std::unordered_map<CURL*, std::shared_ptr<Exchange>> active;  // worker thread only
+  // Worker thread only.
+  std::unordered_map<CURL*, std::shared_ptr<Exchange>> active;
+  std::vector<std::shared_ptr<Exchange>> flushAfterRound;
   std::thread worker;
 };
 

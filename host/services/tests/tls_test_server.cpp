@@ -1,5 +1,9 @@
 #include "tls_test_server.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +28,12 @@ TlsTestServer::TlsTestServer(const std::function<void(httplib::Server&)>& routes
   if (!server_.is_valid()) throw std::runtime_error("test TLS server could not load its certificate");
   // Enough workers that a hundred kept-alive connections never queue behind each other.
   server_.new_task_queue = [] { return new httplib::ThreadPool(160); };
+  // Without it Nagle's algorithm and delayed ACKs add 40 ms to small replies.
+  server_.set_socket_options([](socket_t sock) {
+    int on = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  });
   routes(server_);
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("test TLS server could not bind");
