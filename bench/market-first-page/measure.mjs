@@ -78,9 +78,9 @@ async function measureHost(driver, binary) {
     const next = await session.executeAsync(nextPageProbe);
     return figures(startedAt, first, next);
   } finally {
-    await session.closeWindow().catch(() => {});
-    if (pid) await waitForExit(pid, 30_000).catch(() => {});
+    // Ending the session ends the host the driver started.
     await session.end();
+    if (pid) await waitForExit(pid, 30_000);
   }
 }
 

@@ -11,7 +11,16 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { DEV_PORT, devJson, trustDevCa } from '../e2e/devService.mjs';
-import { cardCount, hostBinary, launchHost, startDisplayAndDriver, waitForExit, waitForShell } from './hostApp.mjs';
+import {
+  cardCount,
+  hostBinary,
+  launchHost,
+  requestWindowClose,
+  startDisplayAndDriver,
+  waitForExit,
+  waitForShell,
+  x11CloseTool,
+} from './hostApp.mjs';
 import { startDevService, within } from './processes.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -61,12 +70,22 @@ describe('the host window', { concurrency: false }, () => {
     if (dataDir) rmSync(dataDir, { recursive: true, force: true });
   });
 
-  /** An `it` that leaves a screenshot of the window in the build folder when it fails. */
+  let failedStep = '';
+
+  /**
+   * An `it` that builds on the steps before it: skipped once one failed, and leaving a
+   * screenshot of the window in the build folder when it fails itself.
+   */
   function step(name, fn) {
-    it(name, async () => {
+    it(name, async (t) => {
+      if (failedStep) {
+        t.skip(`needs "${failedStep}"`);
+        return;
+      }
       try {
         await fn();
       } catch (error) {
+        failedStep = name;
         await keepScreenshot(name);
         if (service) console.error(`dev service log (tail):\n${service.log().slice(-2000)}`);
         throw error;
@@ -139,8 +158,7 @@ describe('the host window', { concurrency: false }, () => {
     const title = await session.execute(
       () => document.querySelectorAll('.item-list .market-card')[1].querySelector('.market-card-title').textContent,
     );
-    const card = await session.execute(() => document.querySelectorAll('.item-list .market-card')[1]);
-    await session.click(Object.values(card)[0]);
+    await session.click((await session.findAll('.item-list .market-card'))[1]);
     await session.waitUntil(
       (wanted) =>
         !document.querySelector('.market-detail-pane[aria-busy="true"]') &&
@@ -167,9 +185,9 @@ describe('the host window', { concurrency: false }, () => {
     assert.ok(ids.length > first && (await cardCount(session)) === ids.length);
   });
 
-  step('ends with its window and keeps the cookie jar owner-only', async () => {
+  step('ends when its window is closed and keeps the cookie jar owner-only', async () => {
     const { session, pid } = host;
-    await session.closeWindow().catch(() => {});
+    await requestWindowClose(x11CloseTool(build), desktop.display);
     await waitForExit(pid);
     await session.end();
     host = undefined;

@@ -1,11 +1,13 @@
 // The automation variant of the host under Xvfb, driven through WebKitWebDriver: start-up,
 // the host process behind a session, and the page's own markers (market cards, account).
+import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { childPids, commandOf, isAlive, startXvfb, waitFor } from './processes.mjs';
 import { startDriver } from './webdriver.mjs';
 
 export const HOST_BINARY = 'vorlane-desktop-automation';
+export const WINDOW_TITLE = 'Vorlane · 沃岚';
 
 export function hostBinary(build) {
   const binary = path.join(build, 'host', HOST_BINARY);
@@ -17,10 +19,13 @@ export function hostBinary(build) {
 export async function startDisplayAndDriver(env = process.env) {
   const xvfb = await startXvfb();
   try {
-    const driver = await startDriver({ ...env, DISPLAY: xvfb.display });
+    const hostEnv = { ...env, DISPLAY: xvfb.display, GDK_BACKEND: 'x11' };
+    delete hostEnv.WAYLAND_DISPLAY;
+    const driver = await startDriver(hostEnv);
     return {
       xvfb,
       driver,
+      display: xvfb.display,
       async stop() {
         await driver.stop();
         await xvfb.stop();
@@ -40,6 +45,24 @@ export async function launchHost(driver, binary) {
     (candidate) => !before.has(candidate) && path.basename(commandOf(candidate)) === HOST_BINARY,
   );
   return { session, pid };
+}
+
+/** The window-closing helper built next to this suite. */
+export function x11CloseTool(build) {
+  const tool = process.env.VORLANE_X11_CLOSE || path.join(build, 'tests', 'host-e2e', 'vorlane-x11-close');
+  if (!existsSync(tool)) throw new Error(`missing ${tool}: build the vorlane-x11-close target`);
+  return tool;
+}
+
+/** Asks the shown window titled WINDOW_TITLE on `display` to close, as its close button would. */
+export function requestWindowClose(tool, display) {
+  return waitFor(
+    () =>
+      new Promise((resolve) => {
+        execFile(tool, [WINDOW_TITLE], { env: { ...process.env, DISPLAY: display } }, (error) => resolve(!error));
+      }),
+    { limitMs: 30_000, intervalMs: 250, what: `a window titled "${WINDOW_TITLE}" to close` },
+  );
 }
 
 /** Resolves once the host process `pid` has ended. */

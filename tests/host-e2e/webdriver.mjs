@@ -3,7 +3,7 @@
 import { spawn } from 'node:child_process';
 import { freePort, stopChild, waitFor } from './processes.mjs';
 
-const ELEMENT = 'element-6066-11e4-a52f-4f735466cecf';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 class WebDriverError extends Error {
   constructor(method, path, status, value) {
@@ -67,13 +67,41 @@ class Session {
     return value[ELEMENT];
   }
 
-  click(element) {
-    return this.#call('POST', `/element/${element}/click`, {});
+  async findAll(selector) {
+    const values = await this.#call('POST', '/elements', { using: 'css selector', value: selector });
+    return values.map((value) => value[ELEMENT]);
+  }
+
+  // Debian's WebKitWebDriver comes from the GTK 3 build of WebKit, so the GTK 4 library the
+  // host uses answers pointer and key simulation with "unsupported operation". Clicks and
+  // typing are therefore the page's own DOM events, sent through the driver into the window.
+  async click(element) {
+    const done = await this.execute(
+      (el) => {
+        el.scrollIntoView({ block: 'center' });
+        const box = el.getBoundingClientRect();
+        if (!box.width || !box.height || el.disabled) return false;
+        el.click();
+        return true;
+      },
+      { [ELEMENT]: element },
+    );
+    if (!done) throw new Error('element not interactable (hidden or disabled)');
   }
 
   async type(element, text) {
-    await this.#call('POST', `/element/${element}/clear`, {});
-    await this.#call('POST', `/element/${element}/value`, { text });
+    await this.execute(
+      (el, value) => {
+        el.focus();
+        // The prototype's setter, so frameworks that wrap `value` still see the change.
+        const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;
+        setter.call(el, value);
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+        el.dispatchEvent(new Event('change', { bubbles: true }));
+      },
+      { [ELEMENT]: element },
+      text,
+    );
   }
 
   title() {
@@ -82,11 +110,6 @@ class Session {
 
   screenshot() {
     return this.#call('GET', '/screenshot');
-  }
-
-  /** Closes the app's only window; the host ends with it. */
-  closeWindow() {
-    return this.#call('DELETE', '/window');
   }
 
   async end() {
