@@ -98,7 +98,7 @@ describe('the host window', { concurrency: false }, () => {
       const folder = path.join(build, 'tests', 'host-e2e');
       mkdirSync(folder, { recursive: true });
       const file = path.join(folder, `failed-${name.replace(/\W+/g, '-')}.png`);
-      writeFileSync(file, Buffer.from(await host.session.screenshot(), 'base64'));
+      writeFileSync(file, Buffer.from(await within(host.session.screenshot(), 15_000, 'a screenshot'), 'base64'));
       console.error(`screenshot of the window: ${file}`);
     } catch {
       // no window to show
