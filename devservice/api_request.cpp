@@ -33,9 +33,7 @@ std::string decodeComponent(std::string_view in) {
   return out;
 }
 
-ApiError badBody() {
-  return ApiError(kBadRequest, "请求格式不正确", "요청 형식이 올바르지 않습니다");
-}
+ApiError badBody() { return ApiError(kBadRequest, "请求格式不正确", "요청 형식이 올바르지 않습니다"); }
 
 std::string jsonToText(const json& value) {
   if (value.is_string()) return value.get<std::string>();

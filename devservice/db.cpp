@@ -10,9 +10,9 @@ namespace {
   throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-constexpr std::string_view kTables[] = {
-    "regions", "members", "sessions", "sms_codes", "qr_tickets", "categories",
-    "items",   "favorites", "reports", "blocks",   "notices"};
+constexpr std::string_view kTables[] = {"regions",    "members",    "sessions", "sms_codes",
+                                        "qr_tickets", "categories", "items",    "favorites",
+                                        "reports",    "blocks",     "notices"};
 
 constexpr std::string_view kSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS regions (

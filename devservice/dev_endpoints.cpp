@@ -15,7 +15,8 @@ bool fromLoopback(const httplib::Request& req) {
 
 void reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace),
+                  "application/json; charset=utf-8");
 }
 
 void refuse(httplib::Response& res, int status, const std::string& error) {
@@ -67,14 +68,17 @@ void registerDevEndpoints(httplib::Server& http, ServiceState& state) {
 
   http.Post("/dev/qr/approve", loopbackOnly([&state](const httplib::Request& req, httplib::Response& res) {
               auto body = json::parse(req.body, nullptr, false);
-              if (body.is_discarded() || !body.is_object()) return refuse(res, 400, "body must be a JSON object");
+              if (body.is_discarded() || !body.is_object())
+                return refuse(res, 400, "body must be a JSON object");
               auto qr = body.value("qr", json()).is_string() ? trim(body["qr"].get<std::string>()) : "";
               auto member = parseWholeNumber(memberIdText(body.value("member_id", json())));
-              if (qr.empty() || qr.size() > 500) return refuse(res, 400, "qr must be a QR content or ticket id");
+              if (qr.empty() || qr.size() > 500)
+                return refuse(res, 400, "qr must be a QR content or ticket id");
               if (!member || *member <= 0) return refuse(res, 400, "member_id must be a member id");
               std::lock_guard lock(state.dbMutex);
               if (auto error = approveTicket(*state.db, qr, *member, state.now())) {
-                return refuse(res, *error == "unknown ticket" || *error == "unknown member" ? 404 : 409, *error);
+                return refuse(res, *error == "unknown ticket" || *error == "unknown member" ? 404 : 409,
+                              *error);
               }
               state.log("app: ticket approved as member " + std::to_string(*member));
               reply(res, 200, {{"ok", true}});
@@ -94,7 +98,8 @@ void registerDevEndpoints(httplib::Server& http, ServiceState& state) {
                  "ELSE username END, phone FROM members ORDER BY id");
              json list = json::array();
              while (stmt.step()) {
-               list.push_back({{"id", std::to_string(stmt.i64(0))}, {"name", stmt.text(1)}, {"phone", stmt.text(2)}});
+               list.push_back(
+                   {{"id", std::to_string(stmt.i64(0))}, {"name", stmt.text(1)}, {"phone", stmt.text(2)}});
              }
              reply(res, 200, list);
            }));

@@ -13,16 +13,24 @@ namespace {
 const std::map<int, std::string> kMotifs = {
     {101, R"(<rect x="140" y="80" width="120" height="220" rx="18"/><circle cx="200" cy="280" r="8"/>)"},
     {102, R"(<rect x="110" y="100" width="180" height="120" rx="8"/><path d="M80 240h240l-20 30H100z"/>)"},
-    {103, R"(<rect x="135" y="70" width="130" height="250" rx="12"/><path d="M135 150h130M160 100v30M160 175v40"/>)"},
+    {103,
+     R"(<rect x="135" y="70" width="130" height="250" rx="12"/><path d="M135 150h130M160 100v30M160 175v40"/>)"},
     {104, R"(<path d="M120 170v-60h160v60M100 170h200v60H100zM115 230v50M285 230v50"/>)"},
     {105, R"(<path d="M150 90l-60 40 25 45 30-15v130h110V160l30 15 25-45-60-40c-10 25-90 25-100 0z"/>)"},
-    {106, R"(<rect x="160" y="120" width="80" height="170" rx="25"/><path d="M175 120v-30h50v30M160 180h80"/>)"},
-    {107, R"(<circle cx="200" cy="190" r="95"/><path d="M105 190h190M200 95c-50 60-50 130 0 190M200 95c50 60 50 130 0 190"/>)"},
-    {108, R"(<rect x="110" y="110" width="180" height="40" rx="4"/><rect x="125" y="160" width="170" height="40" rx="4"/><rect x="100" y="210" width="190" height="40" rx="4"/>)"},
-    {109, R"(<rect x="155" y="150" width="90" height="150" rx="14"/><rect x="180" y="100" width="40" height="50"/><path d="M175 210h50"/>)"},
-    {110, R"(<circle cx="200" cy="245" r="55"/><circle cx="200" cy="175" r="38"/><path d="M200 137V60M185 60h30M200 245h0"/>)"},
-    {111, R"(<circle cx="125" cy="240" r="50"/><circle cx="275" cy="240" r="50"/><path d="M125 240l50-90h70l30 90M175 150l25 90 45-90M160 130h35"/>)"},
-    {112, R"(<path d="M95 180h210c0 70-45 110-105 110S95 250 95 180zM150 150c0-30 20-40 20-60M210 150c0-30 20-40 20-60"/>)"},
+    {106,
+     R"(<rect x="160" y="120" width="80" height="170" rx="25"/><path d="M175 120v-30h50v30M160 180h80"/>)"},
+    {107,
+     R"(<circle cx="200" cy="190" r="95"/><path d="M105 190h190M200 95c-50 60-50 130 0 190M200 95c50 60 50 130 0 190"/>)"},
+    {108,
+     R"(<rect x="110" y="110" width="180" height="40" rx="4"/><rect x="125" y="160" width="170" height="40" rx="4"/><rect x="100" y="210" width="190" height="40" rx="4"/>)"},
+    {109,
+     R"(<rect x="155" y="150" width="90" height="150" rx="14"/><rect x="180" y="100" width="40" height="50"/><path d="M175 210h50"/>)"},
+    {110,
+     R"(<circle cx="200" cy="245" r="55"/><circle cx="200" cy="175" r="38"/><path d="M200 137V60M185 60h30M200 245h0"/>)"},
+    {111,
+     R"(<circle cx="125" cy="240" r="50"/><circle cx="275" cy="240" r="50"/><path d="M125 240l50-90h70l30 90M175 150l25 90 45-90M160 130h35"/>)"},
+    {112,
+     R"(<path d="M95 180h210c0 70-45 110-105 110S95 250 95 180zM150 150c0-30 20-40 20-60M210 150c0-30 20-40 20-60"/>)"},
 };
 
 int hueOf(std::int64_t a, std::int64_t b) {
@@ -65,7 +73,8 @@ void sendSvg(httplib::Response& res, const std::string& svg) {
 }  // namespace
 
 void registerImages(httplib::Server& http, ServiceState&) {
-  http.Get(R"(/img/items/(\d{1,6})/(\d{1,9})-(\d{1,2})\.svg)", [](const httplib::Request& req, httplib::Response& res) {
+  http.Get(R"(/img/items/(\d{1,6})/(\d{1,9})-(\d{1,2})\.svg)", [](const httplib::Request& req,
+                                                                  httplib::Response& res) {
     sendSvg(res, itemSvg(std::stoi(req.matches[1]), std::stoll(req.matches[2]), std::stoi(req.matches[3])));
   });
   http.Get(R"(/img/avatars/(\d{1,9})\.svg)", [](const httplib::Request& req, httplib::Response& res) {

@@ -16,9 +16,32 @@ const char* const kItemSelect =
 
 namespace {
 enum Col {
-  kId, kCommonId, kMemberId, kCategoryId, kContentLang, kTitleZh, kTitleKo, kBodyZh, kBodyKo, kPrice,
-  kTradeStatus, kClicks, kFavorites, kImages, kAddedAt, kSortTime, kNickname, kTruename, kStoreName,
-  kUsername, kRegionZh, kRegionKo, kTownZh, kTownKo, kCategoryZh, kCategoryKo
+  kId,
+  kCommonId,
+  kMemberId,
+  kCategoryId,
+  kContentLang,
+  kTitleZh,
+  kTitleKo,
+  kBodyZh,
+  kBodyKo,
+  kPrice,
+  kTradeStatus,
+  kClicks,
+  kFavorites,
+  kImages,
+  kAddedAt,
+  kSortTime,
+  kNickname,
+  kTruename,
+  kStoreName,
+  kUsername,
+  kRegionZh,
+  kRegionKo,
+  kTownZh,
+  kTownKo,
+  kCategoryZh,
+  kCategoryKo
 };
 }  // namespace
 
@@ -39,12 +62,9 @@ json itemImageList(const std::string& origin, std::int64_t categoryId, std::int6
 }
 
 json sellerRecord(const Statement& row, const std::string& origin) {
-  return {{"member_id", row.i64(kMemberId)},
-          {"nickname", row.text(kNickname)},
-          {"member_truename", row.text(kTruename)},
-          {"store_name", row.text(kStoreName)},
-          {"member_name", row.text(kUsername)},
-          {"member_avatar", avatarUrl(origin, row.i64(kMemberId))}};
+  return {{"member_id", row.i64(kMemberId)},        {"nickname", row.text(kNickname)},
+          {"member_truename", row.text(kTruename)}, {"store_name", row.text(kStoreName)},
+          {"member_name", row.text(kUsername)},     {"member_avatar", avatarUrl(origin, row.i64(kMemberId))}};
 }
 
 json itemRecord(const Statement& row, const std::string& origin, bool korean) {

@@ -14,9 +14,10 @@ bool live(const std::string& status) { return status == "pending" || status == "
 
 // Marks overdue live tickets expired so every reader sees the same state.
 void expireOverdue(Db& db, std::int64_t now) {
-  db.exec("UPDATE qr_tickets SET status = 'expired' WHERE status IN ('pending', 'authenticated') "
-          "AND expires_at <= ?",
-          {now});
+  db.exec(
+      "UPDATE qr_tickets SET status = 'expired' WHERE status IN ('pending', 'authenticated') "
+      "AND expires_at <= ?",
+      {now});
 }
 
 TicketView readView(Statement& stmt, std::int64_t now) {
@@ -93,8 +94,9 @@ std::optional<std::string> approveTicket(Db& db, const std::string& qrOrTicket, 
   if (!status) return "unknown ticket";
   if (*status != "pending") return "ticket is " + *status;
   if (!db.scalar("SELECT id FROM members WHERE id = ?", {memberId})) return "unknown member";
-  db.exec("UPDATE qr_tickets SET status = 'authenticated', member_id = ? WHERE ticket = ? AND status = 'pending'",
-          {memberId, ticket});
+  db.exec(
+      "UPDATE qr_tickets SET status = 'authenticated', member_id = ? WHERE ticket = ? AND status = 'pending'",
+      {memberId, ticket});
   return std::nullopt;
 }
 

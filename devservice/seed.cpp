@@ -52,10 +52,10 @@ const std::vector<Region> kTowns = {
 };
 
 const std::vector<Pair> kYanjiDistricts = {
-    {"北大区", "북대구"}, {"朝阳川", "조양천"}, {"大成村", "대성촌"}, {"发展区", "발전구"},
-    {"公园区", "공원구"}, {"河南区", "하남구"}, {"金达莱", "금달래"}, {"开发区", "개발구"},
-    {"天池路", "천지로"}, {"铁南区", "철남구"}, {"小河龙", "소하룡"}, {"小营乡", "소영향"},
-    {"延大区", "연대구"}, {"延东区", "연동구"}, {"延西区", "연서구"}, {"依兰镇", "의란진"},
+    {"北大区", "북대구"}, {"朝阳川", "조양천"},     {"大成村", "대성촌"}, {"发展区", "발전구"},
+    {"公园区", "공원구"}, {"河南区", "하남구"},     {"金达莱", "금달래"}, {"开发区", "개발구"},
+    {"天池路", "천지로"}, {"铁南区", "철남구"},     {"小河龙", "소하룡"}, {"小营乡", "소영향"},
+    {"延大区", "연대구"}, {"延东区", "연동구"},     {"延西区", "연서구"}, {"依兰镇", "의란진"},
     {"中心区", "중심구"}, {"其他地区", "기타지역"},
 };
 
@@ -117,10 +117,12 @@ struct Category {
 };
 
 const std::vector<Category> kCategories = {
-    {101, {"手机数码", "휴대폰·디지털"}}, {102, {"电脑办公", "컴퓨터·사무"}},   {103, {"家用电器", "가전제품"}},
-    {104, {"家具家居", "가구·인테리어"}}, {105, {"服饰鞋包", "의류·잡화"}},     {106, {"母婴用品", "유아용품"}},
-    {107, {"运动户外", "스포츠·아웃도어"}}, {108, {"图书教材", "도서·교재"}},  {109, {"美妆个护", "뷰티·미용"}},
-    {110, {"乐器文玩", "악기·취미"}},     {111, {"车辆出行", "차량·이동수단"}}, {112, {"食品特产", "식품·특산물"}},
+    {101, {"手机数码", "휴대폰·디지털"}},   {102, {"电脑办公", "컴퓨터·사무"}},
+    {103, {"家用电器", "가전제품"}},        {104, {"家具家居", "가구·인테리어"}},
+    {105, {"服饰鞋包", "의류·잡화"}},       {106, {"母婴用品", "유아용품"}},
+    {107, {"运动户外", "스포츠·아웃도어"}}, {108, {"图书教材", "도서·교재"}},
+    {109, {"美妆个护", "뷰티·미용"}},       {110, {"乐器文玩", "악기·취미"}},
+    {111, {"车辆出行", "차량·이동수단"}},   {112, {"食品特产", "식품·특산물"}},
 };
 
 struct Product {
@@ -196,7 +198,7 @@ const std::vector<Product> kProducts = {
 };
 
 const std::vector<Pair> kConditions = {
-    {"九成新", "거의 새것"}, {"95新", "상태 아주 좋음"}, {"几乎全新", "미개봉급"},
+    {"九成新", "거의 새것"},        {"95新", "상태 아주 좋음"},         {"几乎全新", "미개봉급"},
     {"八成新", "사용감 조금 있음"}, {"正常使用痕迹", "생활 기스 있음"},
 };
 
@@ -224,25 +226,36 @@ struct Notice {
 };
 
 const std::vector<Notice> kNotices = {
-    {"system", {"账号安全提醒", "계정 보안 알림"},
+    {"system",
+     {"账号安全提醒", "계정 보안 알림"},
      {"您的账号在新的桌面设备上登录。", "새 데스크톱 기기에서 로그인되었습니다."}},
-    {"system", {"服务条款更新", "이용약관 업데이트"},
+    {"system",
+     {"服务条款更新", "이용약관 업데이트"},
      {"我们更新了服务条款和隐私政策，请查阅。", "이용약관과 개인정보 처리방침이 변경되었습니다."}},
-    {"interaction", {"有人收藏了你的商品", "누군가 내 상품을 찜했어요"},
+    {"interaction",
+     {"有人收藏了你的商品", "누군가 내 상품을 찜했어요"},
      {"你发布的闲置被 3 位邻居收藏。", "내 중고 상품을 이웃 3명이 찜했어요."}},
-    {"interaction", {"新的留言", "새 댓글"},
+    {"interaction",
+     {"新的留言", "새 댓글"},
      {"请问还在吗？可以便宜点吗？", "아직 판매 중인가요? 조금 깎아주실 수 있나요?"}},
-    {"activity", {"周末跳蚤市场", "주말 벼룩시장"},
+    {"activity",
+     {"周末跳蚤市场", "주말 벼룩시장"},
      {"本周六在延吉人民公园举办邻里跳蚤市场。", "이번 주 토요일 연길 인민공원에서 벼룩시장이 열려요."}},
-    {"activity", {"新人积分礼包", "신규 회원 포인트 선물"},
+    {"activity",
+     {"新人积分礼包", "신규 회원 포인트 선물"},
      {"完成首次交易即可领取 200 积分。", "첫 거래를 완료하면 200포인트를 드려요."}},
-    {"mall", {"订单已发货", "주문이 발송되었습니다"},
+    {"mall",
+     {"订单已发货", "주문이 발송되었습니다"},
      {"您购买的延边大米 5kg 已发货。", "주문하신 연변 쌀 5kg이 발송되었습니다."}},
-    {"mall", {"优惠券即将到期", "쿠폰 만료 예정"},
-     {"您有一张满 100 减 10 的优惠券将于 3 天后到期。", "100위안 이상 10위안 할인 쿠폰이 3일 후 만료됩니다."}},
-    {"community", {"你的帖子有新回复", "게시글에 새 댓글"},
+    {"mall",
+     {"优惠券即将到期", "쿠폰 만료 예정"},
+     {"您有一张满 100 减 10 的优惠券将于 3 天后到期。",
+      "100위안 이상 10위안 할인 쿠폰이 3일 후 만료됩니다."}},
+    {"community",
+     {"你的帖子有新回复", "게시글에 새 댓글"},
      {"河南区哪里有好吃的冷面？", "하남구 맛있는 냉면집 어디예요?"}},
-    {"community", {"邻居点赞了你的帖子", "이웃이 게시글에 좋아요를 눌렀어요"},
+    {"community",
+     {"邻居点赞了你的帖子", "이웃이 게시글에 좋아요를 눌렀어요"},
      {"你的帖子《春天的帽儿山》获得 12 个赞。", "게시글 ‘봄의 모아산’이 좋아요 12개를 받았어요."}},
 };
 
@@ -319,14 +332,17 @@ void seedItems(Db& db, SeedRandom& rng, std::int64_t now) {
                    condition.ko + ". " + reason.ko + ". " + place.ko + "에서 직거래, " + extra.ko + "."};
       auto price = roundPrice(product.price * static_cast<double>(rng.between(55, 115)) / 100.0);
       auto added = now - rng.between(600, 45 * kDay);
-      auto sortTime = rng.between(0, 3) == 0 ? std::min(now - 60, added + rng.between(kDay, 10 * kDay)) : added;
+      auto sortTime =
+          rng.between(0, 3) == 0 ? std::min(now - 60, added + rng.between(kDay, 10 * kDay)) : added;
       auto roll = rng.between(0, 99);
       std::string status = roll < 75 ? "available" : roll < 87 ? "reserved" : "sold";
       std::int64_t soldAt = 0;
       if (status == "sold") soldAt = rng.between(0, 1) ? now - rng.between(3600, 3 * kDay) : added + kDay;
       db.exec(
-          "INSERT INTO items (id, common_id, member_id, category_id, region_id, content_lang, title_zh, title_ko, "
-          "body_zh, body_ko, price, trade_status, sold_at, click_count, favorite_count, image_count, added_at, "
+          "INSERT INTO items (id, common_id, member_id, category_id, region_id, content_lang, title_zh, "
+          "title_ko, "
+          "body_zh, body_ko, price, trade_status, sold_at, click_count, favorite_count, image_count, "
+          "added_at, "
           "sort_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
           {id, id + 500000, member, product.category, region, std::string(korean ? "ko" : "zh"), title.zh,
            title.ko, body.zh, body.ko, price, status, soldAt, rng.between(8, 900), rng.between(0, 25),

@@ -77,10 +77,11 @@ void Service::Impl::handleApi(const httplib::Request& req, httplib::Response& re
   res.status = 200;
   res.set_content(dumpJson(body), "application/json; charset=utf-8");
   if (state.options.logRequests) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     // The path only: queries and bodies may carry tokens and poll secrets.
-    state.log("api " + req.method + " " + endpoint + " code=" + std::to_string(body["code"].get<int>()) + " " +
-              std::to_string(ms.count()) + " ms");
+    state.log("api " + req.method + " " + endpoint + " code=" + std::to_string(body["code"].get<int>()) +
+              " " + std::to_string(ms.count()) + " ms");
   }
 }
 
@@ -124,19 +125,21 @@ void Service::Impl::install() {
   registerImages(*http, state);
   registerSharePage(*http, state);
 
-  http->set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-    std::string what = "unknown";
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    state.log("error: " + req.method + " " + req.path + ": " + what);
-    res.status = 500;
-    if (req.path.rfind("/v1/", 0) == 0) res.status = 200;
-    res.set_content(dumpJson(failureEnvelope(kServiceFault, "服务暂时不可用")), "application/json; charset=utf-8");
-  });
+  http->set_exception_handler(
+      [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "unknown";
+        try {
+          if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+          what = e.what();
+        } catch (...) {
+        }
+        state.log("error: " + req.method + " " + req.path + ": " + what);
+        res.status = 500;
+        if (req.path.rfind("/v1/", 0) == 0) res.status = 200;
+        res.set_content(dumpJson(failureEnvelope(kServiceFault, "服务暂时不可用")),
+                        "application/json; charset=utf-8");
+      });
 
   if (state.options.logRequests) {
     http->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
@@ -153,7 +156,8 @@ std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& er
   auto impl = std::make_unique<Impl>();
   if (!options.clock) {
     options.clock = [] {
-      return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      return std::chrono::duration_cast<std::chrono::seconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
           .count();
     };
   }

@@ -9,12 +9,23 @@ std::string escapeHtml(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -27,7 +38,8 @@ std::string page(const std::string& title, const std::string& body) {
          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>" +
          escapeHtml(title) +
          " · 沃岚</title><style>body{font-family:sans-serif;max-width:560px;margin:24px auto;padding:0 16px;"
-         "color:#102f31}img{width:100%;border-radius:12px}.price{color:#d9480f;font-size:28px;font-weight:700}"
+         "color:#102f31}img{width:100%;border-radius:12px}.price{color:#d9480f;font-size:28px;font-weight:"
+         "700}"
          ".meta{color:#667}.ko{color:#445}</style></head><body>" +
          body + "</body></html>";
 }
@@ -47,15 +59,17 @@ void registerSharePage(httplib::Server& http, ServiceState& state) {
         auto zh = itemRecord(stmt, state.origin(), false);
         auto ko = itemRecord(stmt, state.origin(), true);
         auto title = zh["items_name"].get<std::string>();
-        html = page(title, "<img src=\"" + escapeHtml(zh["items_image_url"].get<std::string>()) + "\" alt=\"\">" +
-                               "<h1>" + escapeHtml(title) + "</h1><p class=\"ko\">" +
-                               escapeHtml(ko["items_name"].get<std::string>()) + "</p><p class=\"price\">¥" +
-                               escapeHtml(zh["items_price"].get<std::string>()) + "</p><p class=\"meta\">" +
-                               escapeHtml(zh["personal_region_text"].get<std::string>()) + " · " +
-                               escapeHtml(zh["gc_name"].get<std::string>()) + "</p><p>" +
-                               escapeHtml(zh["items_jingle"].get<std::string>()) + "</p><p class=\"ko\">" +
-                               escapeHtml(ko["items_jingle"].get<std::string>()) +
-                               "</p><p class=\"meta\">在沃岚 App 中查看并联系卖家 · 보란 앱에서 판매자와 채팅하세요</p>");
+        html = page(
+            title,
+            "<img src=\"" + escapeHtml(zh["items_image_url"].get<std::string>()) + "\" alt=\"\">" + "<h1>" +
+                escapeHtml(title) + "</h1><p class=\"ko\">" +
+                escapeHtml(ko["items_name"].get<std::string>()) + "</p><p class=\"price\">¥" +
+                escapeHtml(zh["items_price"].get<std::string>()) + "</p><p class=\"meta\">" +
+                escapeHtml(zh["personal_region_text"].get<std::string>()) + " · " +
+                escapeHtml(zh["gc_name"].get<std::string>()) + "</p><p>" +
+                escapeHtml(zh["items_jingle"].get<std::string>()) + "</p><p class=\"ko\">" +
+                escapeHtml(ko["items_jingle"].get<std::string>()) +
+                "</p><p class=\"meta\">在沃岚 App 中查看并联系卖家 · 보란 앱에서 판매자와 채팅하세요</p>");
       }
     }
     if (!html) {

@@ -11,11 +11,12 @@ std::string sendSmsCode(Db& db, const std::string& phone, const SmsRules& rules,
     auto wait = std::to_string(rules.intervalSeconds - (now - *last));
     throw ApiError(kTooMany, "发送过于频繁，请 " + wait + " 秒后再试", wait + "초 후에 다시 시도해 주세요");
   }
-  auto lastHour = db.scalar("SELECT COUNT(*) FROM sms_codes WHERE phone = ? AND created_at > ?",
-                            {phone, now - 3600})
-                      .value_or(0);
+  auto lastHour =
+      db.scalar("SELECT COUNT(*) FROM sms_codes WHERE phone = ? AND created_at > ?", {phone, now - 3600})
+          .value_or(0);
   if (lastHour >= rules.hourlyLimit) {
-    throw ApiError(kTooMany, "今日发送次数过多，请稍后再试", "발송 횟수가 너무 많습니다. 잠시 후 다시 시도해 주세요");
+    throw ApiError(kTooMany, "今日发送次数过多，请稍后再试",
+                   "발송 횟수가 너무 많습니다. 잠시 후 다시 시도해 주세요");
   }
   auto code = randomDigits(6);
   // Only the newest code counts.
@@ -40,7 +41,8 @@ void verifySmsCode(Db& db, const std::string& phone, const std::string& code, co
     throw ApiError(kBadRequest, "验证码已过期，请重新获取", "인증번호가 만료되었습니다. 다시 받아 주세요");
   }
   if (stmt.i64(3) >= rules.maxAttempts) {
-    throw ApiError(kBadRequest, "验证码错误次数过多，请重新获取", "인증번호 오류가 너무 많습니다. 다시 받아 주세요");
+    throw ApiError(kBadRequest, "验证码错误次数过多，请重新获取",
+                   "인증번호 오류가 너무 많습니다. 다시 받아 주세요");
   }
   if (!equalSecrets(stmt.text(1), code)) {
     db.exec("UPDATE sms_codes SET attempts = attempts + 1 WHERE id = ?", {id});

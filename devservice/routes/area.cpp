@@ -8,12 +8,8 @@ namespace {
 json areaRecord(const Statement& row, bool korean) {
   auto zh = row.text(2);
   auto ko = row.text(3);
-  return {{"area_id", row.i64(0)},
-          {"area_parent_id", row.i64(1)},
-          {"area_name", korean ? ko : zh},
-          {"area_name_zh", zh},
-          {"area_name_ko", ko},
-          {"district_list", json::array()}};
+  return {{"area_id", row.i64(0)}, {"area_parent_id", row.i64(1)}, {"area_name", korean ? ko : zh},
+          {"area_name_zh", zh},    {"area_name_ko", ko},           {"district_list", json::array()}};
 }
 
 ApiReply regionTree(Context& ctx) {

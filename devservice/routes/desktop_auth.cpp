@@ -17,7 +17,8 @@ SmsRules smsRules(const Context& ctx) {
 
 std::string requirePhone(const Context& ctx) {
   auto phone = normalisePhone(ctx.req.required("phone", 40));
-  if (phone.empty()) throw ApiError(kBadRequest, "手机号码格式不正确", "휴대폰 번호 형식이 올바르지 않습니다");
+  if (phone.empty())
+    throw ApiError(kBadRequest, "手机号码格式不正确", "휴대폰 번호 형식이 올바르지 않습니다");
   return phone;
 }
 
@@ -46,9 +47,8 @@ ApiReply sendSms(Context& ctx) {
   // The outbox: a person reads the code here or from /dev/sms/latest.
   ctx.service.log("sms: code " + code + " for " + phone + " (valid " + std::to_string(rules.ttlSeconds) +
                   " s)");
-  return ApiReply::of({{"phone", phone},
-                       {"sms_time", std::max(1, rules.intervalSeconds)},
-                       {"expires_in", rules.ttlSeconds}});
+  return ApiReply::of(
+      {{"phone", phone}, {"sms_time", std::max(1, rules.intervalSeconds)}, {"expires_in", rules.ttlSeconds}});
 }
 
 ApiReply smsLogin(Context& ctx) {

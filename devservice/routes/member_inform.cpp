@@ -18,7 +18,8 @@ ApiReply add(Context& ctx) {
   auto authorId = req.integer("author_id", 0, 0, INT64_MAX);
   ctx.db.exec(
       "INSERT INTO reports (member_id, action_type, reason, content_type, content_id, content_title, "
-      "content_text, author_id, author_name, route, created_at) VALUES (?, 'report', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      "content_text, author_id, author_name, route, created_at) VALUES (?, 'report', ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?)",
       {member, reason, contentType, contentId, req.text("content_title", 300), req.text("content_text", 5000),
        authorId, req.text("author_name", 100), req.text("route", 200), ctx.now()});
   auto id = ctx.db.lastInsertId();

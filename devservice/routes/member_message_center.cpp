@@ -24,9 +24,11 @@ ApiReply summary(Context& ctx) {
   json categories = json::object();
   std::int64_t total = 0;
   for (const char* key : kCategories) {
-    auto count = ctx.db.scalar("SELECT COUNT(*) FROM notices WHERE member_id = ? AND category = ? AND unread = 1",
-                               {member, std::string(key)})
-                     .value_or(0);
+    auto count =
+        ctx.db
+            .scalar("SELECT COUNT(*) FROM notices WHERE member_id = ? AND category = ? AND unread = 1",
+                    {member, std::string(key)})
+            .value_or(0);
     json entry = {{"count", count}, {"preview", ""}, {"display_time", ""}};
     auto latest = ctx.db.prepare(
         "SELECT title_zh, title_ko, preview_zh, preview_ko, created_at FROM notices "

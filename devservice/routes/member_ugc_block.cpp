@@ -13,7 +13,8 @@ ApiReply add(Context& ctx) {
     throw ApiError(kBadRequest, "参数 action_type 无效", "매개변수 action_type 이(가) 올바르지 않습니다");
   }
   auto target = req.integer("target_author_id", 0, 0, INT64_MAX);
-  if (target == 0) throw ApiError(kBadRequest, "缺少参数 target_author_id", "매개변수 target_author_id 이(가) 없습니다");
+  if (target == 0)
+    throw ApiError(kBadRequest, "缺少参数 target_author_id", "매개변수 target_author_id 이(가) 없습니다");
   if (target == member) throw ApiError(kRefused, "无法屏蔽自己", "자기 자신은 차단할 수 없습니다");
   if (!ctx.db.scalar("SELECT id FROM members WHERE id = ?", {target})) {
     throw ApiError(kNotFound, "会员不存在", "회원을 찾을 수 없습니다");
@@ -24,9 +25,11 @@ ApiReply add(Context& ctx) {
     return ApiReply::of({{"block_state", 0}, {"target_author_id", target}});
   }
   ctx.db.exec(
-      "INSERT INTO blocks (member_id, target_id, target_name, reason, content_type, content_id, content_title, "
+      "INSERT INTO blocks (member_id, target_id, target_name, reason, content_type, content_id, "
+      "content_title, "
       "route, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-      "ON CONFLICT (member_id, target_id) DO UPDATE SET reason = excluded.reason, created_at = excluded.created_at",
+      "ON CONFLICT (member_id, target_id) DO UPDATE SET reason = excluded.reason, created_at = "
+      "excluded.created_at",
       {member, target, req.text("target_author_name", 100), req.text("reason", 200),
        req.text("content_type", 40), req.text("content_id", 40), req.text("content_title", 300),
        req.text("route", 200), ctx.now()});

@@ -69,8 +69,9 @@ ApiReply itemsList(Context& ctx) {
   // Lists hide the sellers a signed-in reader blocked; readers need no session.
   std::int64_t reader = ctx.member.value_or(0);
 
-  std::vector<SqlValue> filters = {category, contentLang, likePattern(keyword), includeCompleted,
-                                   ctx.now() - kCompletedAfterSeconds, reader, seller};
+  std::vector<SqlValue> filters = {
+      category, contentLang, likePattern(keyword), includeCompleted, ctx.now() - kCompletedAfterSeconds,
+      reader,   seller};
   auto base = std::string(kItemSelect) + kListWhere;
   auto total = ctx.db.scalar("SELECT COUNT(*) FROM (" + base + ")", filters).value_or(0);
   auto pageTotal = static_cast<int>((total + limit - 1) / limit);

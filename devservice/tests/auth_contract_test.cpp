@@ -19,8 +19,9 @@ class AuthContract : public ServiceTest {
   }
 
   json smsLogin(const std::string& phone, const std::string& code) {
-    return postForm("/v1/desktop_auth/sms_login", {{"phone", phone}, {"code", code}, {"client", "macos"},
-                                                  {"locale", "ko"}, {"lang", "ko"}});
+    return postForm(
+        "/v1/desktop_auth/sms_login",
+        {{"phone", phone}, {"code", code}, {"client", "macos"}, {"locale", "ko"}, {"lang", "ko"}});
   }
 
   json create() { return postForm("/v1/desktop_auth/create", {{"client", "windows"}}); }
@@ -50,8 +51,9 @@ TEST_F(AuthContract, SmsCodeSignsInOnceWithTheSignInFields) {
   EXPECT_EQ(data["usermobile"], "13800000002");
   EXPECT_EQ(data["truename"], "朴志勇");
   EXPECT_FALSE(data["username"].get<std::string>().empty());
-  EXPECT_EQ(data["useravatar"].get<std::string>().rfind("https://127.0.0.1:" + std::to_string(port_) + "/img/", 0),
-            0u);
+  EXPECT_EQ(
+      data["useravatar"].get<std::string>().rfind("https://127.0.0.1:" + std::to_string(port_) + "/img/", 0),
+      0u);
   EXPECT_GE(data["key"].get<std::string>().size(), 32u);
 
   // The code is used up.
@@ -107,7 +109,8 @@ TEST_F(AuthContract, MemberEndpointsNeedASession) {
       {"/v1/member_favorites/favorites_check", {{"items_ids", "1001"}}},
       {"/v1/member_favorites/favorites_add", {{"items_id", "1001"}}},
       {"/v1/member_favorites/favorites_del", {{"fav_id", "1001"}}},
-      {"/v1/member_inform/inform_add", {{"reason", "x"}, {"content_type", "personal_used"}, {"content_id", "1001"}}},
+      {"/v1/member_inform/inform_add",
+       {{"reason", "x"}, {"content_type", "personal_used"}, {"content_id", "1001"}}},
       {"/v1/member_ugc_block/block_add", {{"target_author_id", "7"}}},
       {"/v1/member_message_center/summary", {}},
   };
@@ -158,8 +161,9 @@ TEST_F(AuthContract, QrTicketExpiresAndCancels) {
   EXPECT_EQ(approve(expiring["ticket"], "1"), 409);
 
   auto cancelled = create()["data"];
-  auto reply = postForm("/v1/desktop_auth/cancel",
-                        {{"ticket", cancelled["ticket"].get<std::string>()}, {"poll_secret", cancelled["poll_secret"].get<std::string>()}});
+  auto reply =
+      postForm("/v1/desktop_auth/cancel", {{"ticket", cancelled["ticket"].get<std::string>()},
+                                           {"poll_secret", cancelled["poll_secret"].get<std::string>()}});
   EXPECT_EQ(reply["code"], 0);
   EXPECT_EQ(status(cancelled)["data"]["status"], "cancelled");
   EXPECT_EQ(approve(cancelled["qr_content"], "1"), 409);
@@ -167,7 +171,8 @@ TEST_F(AuthContract, QrTicketExpiresAndCancels) {
   // Approved but not yet collected: cancelling still wins.
   auto approved = create()["data"];
   ASSERT_EQ(approve(approved["ticket"], "1"), 200);
-  postForm("/v1/desktop_auth/cancel", {{"ticket", approved["ticket"].get<std::string>()}, {"poll_secret", approved["poll_secret"].get<std::string>()}});
+  postForm("/v1/desktop_auth/cancel", {{"ticket", approved["ticket"].get<std::string>()},
+                                       {"poll_secret", approved["poll_secret"].get<std::string>()}});
   EXPECT_EQ(status(approved)["data"]["status"], "cancelled");
 }
 
@@ -175,7 +180,9 @@ TEST_F(AuthContract, QrTicketRefusesWrongSecretsAndBadInput) {
   auto ticket = create()["data"];
   expectFailure(status(ticket, "0000"), 404);
   expectFailure(postForm("/v1/desktop_auth/status", {{"ticket", ticket["ticket"].get<std::string>()}}), 400);
-  expectFailure(postForm("/v1/desktop_auth/cancel", {{"ticket", ticket["ticket"].get<std::string>()}, {"poll_secret", "x"}}), 404);
+  expectFailure(postForm("/v1/desktop_auth/cancel",
+                         {{"ticket", ticket["ticket"].get<std::string>()}, {"poll_secret", "x"}}),
+                404);
   expectFailure(postForm("/v1/desktop_auth/create", {{"client", "linux"}}), 400);
   EXPECT_EQ(status(ticket)["data"]["status"], "pending");
 

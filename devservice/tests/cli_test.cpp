@@ -86,25 +86,27 @@ class ServiceProcess : public ::testing::Test {
 
 TEST_F(ServiceProcess, ApproveQrSubcommandApprovesAPendingTicket) {
   auto cli = client();
-  auto created = cli->Post("/v1/desktop_auth/create", "ra=1&client=windows", "application/x-www-form-urlencoded");
+  auto created =
+      cli->Post("/v1/desktop_auth/create", "ra=1&client=windows", "application/x-www-form-urlencoded");
   ASSERT_TRUE(created);
   auto ticket = json::parse(created->body)["data"];
 
   auto port = std::to_string(port_);
-  EXPECT_EQ(run({VORLANE_DEVSERVICE_BINARY, "approve-qr", "--port", port, "--qr", ticket["qr_content"], "--member",
-                 "2"}),
+  EXPECT_EQ(run({VORLANE_DEVSERVICE_BINARY, "approve-qr", "--port", port, "--qr", ticket["qr_content"],
+                 "--member", "2"}),
             0);
   auto status = cli->Post("/v1/desktop_auth/status",
-                         "ra=1&ticket=" + ticket["ticket"].get<std::string>() +
-                             "&poll_secret=" + ticket["poll_secret"].get<std::string>(),
-                         "application/x-www-form-urlencoded");
+                          "ra=1&ticket=" + ticket["ticket"].get<std::string>() +
+                              "&poll_secret=" + ticket["poll_secret"].get<std::string>(),
+                          "application/x-www-form-urlencoded");
   ASSERT_TRUE(status);
   auto data = json::parse(status->body)["data"];
   EXPECT_EQ(data["status"], "authenticated");
   EXPECT_EQ(data["userid"], "2");
 
   // Now consumed: a second approval is refused with a non-zero exit.
-  EXPECT_NE(run({VORLANE_DEVSERVICE_BINARY, "approve-qr", "--port", port, "--qr", ticket["ticket"], "--member", "2"}),
+  EXPECT_NE(run({VORLANE_DEVSERVICE_BINARY, "approve-qr", "--port", port, "--qr", ticket["ticket"],
+                 "--member", "2"}),
             0);
 }
 

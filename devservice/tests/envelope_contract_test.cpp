@@ -47,8 +47,8 @@ TEST_F(EnvelopeContract, EveryEncodingReachesTheSameEndpoint) {
 }
 
 TEST_F(EnvelopeContract, BodyFieldsWinOverTheQueryOfAPagedFormPost) {
-  auto reply = parse(client()->Post("/v1/used_home/items_list?curpage=1&limit=2",
-                                    "ra=1&curpage=2&limit=2", "application/x-www-form-urlencoded"));
+  auto reply = parse(client()->Post("/v1/used_home/items_list?curpage=1&limit=2", "ra=1&curpage=2&limit=2",
+                                    "application/x-www-form-urlencoded"));
   EXPECT_EQ(reply["data"]["curpage"], 2);
 }
 
@@ -59,23 +59,46 @@ TEST_F(EnvelopeContract, BadRequestsAnswerAnErrorEnvelopeWithStatus200) {
     int code;
   };
   const std::vector<Case> cases = {
-      {"malformed JSON", [&] { return postRaw("/v1/used_home/items_list", "{\"ra\":1,", "application/json"); },
-       400},
-      {"JSON that is not an object", [&] { return postRaw("/v1/used_home/index", "[1,2]", "application/json"); },
-       400},
+      {"malformed JSON",
+       [&] { return postRaw("/v1/used_home/items_list", "{\"ra\":1,", "application/json"); }, 400},
+      {"JSON that is not an object",
+       [&] { return postRaw("/v1/used_home/index", "[1,2]", "application/json"); }, 400},
       {"params that are not an object",
        [&] { return postRaw("/v1/used_home/index", R"({"ra":1,"params":"x"})", "application/json"); }, 400},
       {"unknown body type", [&] { return postRaw("/v1/used_home/index", "hello", "text/plain"); }, 400},
       {"unknown endpoint", [&] { return get("/v1/used_home/no_such_action"); }, 404},
       {"slash in a module", [&] { return get("/v1/used%2Fhome/index"); }, 404},
-      {"page that is not a number", [&] { return get("/v1/used_home/items_list", {{"curpage", "one"}}); }, 400},
-      {"page 0", [&] { return get("/v1/used_home/items_list", {{"curpage", "0"}}); }, 400},
-      {"unknown sort", [&] { return get("/v1/used_home/items_list", {{"sort", "random"}}); }, 400},
+      {"page that is not a number",
+       [&] {
+         return get("/v1/used_home/items_list", {{"curpage", "one"}});
+       },
+       400},
+      {"page 0",
+       [&] {
+         return get("/v1/used_home/items_list", {{"curpage", "0"}});
+       },
+       400},
+      {"unknown sort",
+       [&] {
+         return get("/v1/used_home/items_list", {{"sort", "random"}});
+       },
+       400},
       {"oversized keyword",
-       [&] { return get("/v1/used_home/items_list", {{"keyword", std::string(5000, 'x')}}); }, 400},
+       [&] {
+         return get("/v1/used_home/items_list", {{"keyword", std::string(5000, 'x')}});
+       },
+       400},
       {"missing item id", [&] { return get("/v1/used_home/items_detail"); }, 400},
-      {"SQL in an id", [&] { return get("/v1/used_home/items_detail", {{"items_id", "1 OR 1=1"}}); }, 400},
-      {"unknown item", [&] { return get("/v1/used_home/items_detail", {{"items_id", "999999"}}); }, 404},
+      {"SQL in an id",
+       [&] {
+         return get("/v1/used_home/items_detail", {{"items_id", "1 OR 1=1"}});
+       },
+       400},
+      {"unknown item",
+       [&] {
+         return get("/v1/used_home/items_detail", {{"items_id", "999999"}});
+       },
+       404},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,10 +127,12 @@ TEST_F(EnvelopeContract, TextThatIsNotUtf8IsAnsweredNotCrashed) {
 }
 
 TEST_F(EnvelopeContract, CorsAnswersLocalPageOriginsOnly) {
-  for (const std::string origin : {"http://localhost:1420", "http://127.0.0.1:1420", "http://localhost:5173"}) {
+  for (const std::string origin :
+       {"http://localhost:1420", "http://127.0.0.1:1420", "http://localhost:5173"}) {
     SCOPED_TRACE(origin);
     auto preflight = client()->Options("/v1/desktop_auth/create",
-                                       {{"Origin", origin}, {"Access-Control-Request-Method", "POST"},
+                                       {{"Origin", origin},
+                                        {"Access-Control-Request-Method", "POST"},
                                         {"Access-Control-Request-Headers", "token,content-type"}});
     ASSERT_TRUE(preflight);
     EXPECT_EQ(preflight->status, 204);

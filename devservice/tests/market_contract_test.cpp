@@ -54,16 +54,17 @@ TEST_F(MarketContract, PagingWalksEveryItemOnceAndEndsWithoutMore) {
 
 TEST_F(MarketContract, ItemRecordsCarryTheListingFields) {
   auto item = list({{"limit", "1"}, {"locale", "zh-Hans"}})["data"]["items_list"][0];
-  for (const auto* field : {"items_id", "items_commonid", "items_name", "items_price", "personal_region_text",
-                            "sort_time", "items_addtime", "gc_id", "personal_trade_status", "items_image_url",
-                            "items_thumb", "image_list", "items_jingle", "member_id", "favorite_count",
-                            "click_count"}) {
+  for (const auto* field :
+       {"items_id", "items_commonid", "items_name", "items_price", "personal_region_text", "sort_time",
+        "items_addtime", "gc_id", "personal_trade_status", "items_image_url", "items_thumb", "image_list",
+        "items_jingle", "member_id", "favorite_count", "click_count"}) {
     EXPECT_TRUE(item.contains(field)) << field;
   }
   EXPECT_GE(item["image_list"].size(), 2u);
   auto origin = "https://127.0.0.1:" + std::to_string(port_) + "/img/";
   EXPECT_EQ(item["items_image_url"].get<std::string>().rfind(origin, 0), 0u);
-  auto image = client()->Get(item["image_list"][1]["_mid"].get<std::string>().substr(origin.size() - 5).c_str());
+  auto image =
+      client()->Get(item["image_list"][1]["_mid"].get<std::string>().substr(origin.size() - 5).c_str());
   ASSERT_TRUE(image);
   EXPECT_EQ(image->status, 200);
   EXPECT_EQ(image->get_header_value("Content-Type"), "image/svg+xml");
@@ -85,7 +86,8 @@ TEST_F(MarketContract, SortsOrderTheWholeList) {
 TEST_F(MarketContract, KeywordAndCategoryFilter) {
   auto fridges = list({{"keyword", "冰箱"}, {"locale", "zh-Hans"}})["data"]["items_list"];
   ASSERT_FALSE(fridges.empty());
-  for (const auto& item : fridges) EXPECT_NE(item["items_name"].get<std::string>().find("冰箱"), std::string::npos);
+  for (const auto& item : fridges)
+    EXPECT_NE(item["items_name"].get<std::string>().find("冰箱"), std::string::npos);
   EXPECT_FALSE(list({{"keyword", "자전거"}})["data"]["items_list"].empty());
   EXPECT_FALSE(list({{"keyword", "延吉"}})["data"]["items_list"].empty());
 
@@ -133,14 +135,14 @@ TEST_F(MarketContract, FavouritesAddCheckAndRemoveKeepTheCount) {
   ASSERT_EQ(postForm("/v1/member_favorites/favorites_add", {{"items_id", "1100"}}, token)["code"], 0);
   ASSERT_EQ(postForm("/v1/member_favorites/favorites_add", {{"items_id", "1100"}}, token)["code"], 0);
   EXPECT_EQ(countOf(), before + 1);
-  EXPECT_EQ(postForm("/v1/member_favorites/favorites_check", {{"items_ids", "1100,1101"}}, token)["data"]
-                ["favorite_ids"],
+  EXPECT_EQ(postForm("/v1/member_favorites/favorites_check", {{"items_ids", "1100,1101"}},
+                     token)["data"]["favorite_ids"],
             json::array({1100}));
   ASSERT_EQ(postForm("/v1/member_favorites/favorites_del", {{"fav_id", "1100"}}, token)["code"], 0);
   EXPECT_EQ(countOf(), before);
-  EXPECT_TRUE(postForm("/v1/member_favorites/favorites_check", {{"items_ids", "1100"}}, token)["data"]
-                  ["favorite_ids"]
-                      .empty());
+  EXPECT_TRUE(
+      postForm("/v1/member_favorites/favorites_check", {{"items_ids", "1100"}}, token)["data"]["favorite_ids"]
+          .empty());
 
   expectFailure(postForm("/v1/member_favorites/favorites_add", {{"items_id", "999999"}}, token), 404);
   expectFailure(postForm("/v1/member_favorites/favorites_check", {{"items_ids", "1,x"}}, token), 400);
@@ -152,11 +154,16 @@ TEST_F(MarketContract, BlockHidesTheSellersItemsFromThatMemberOnly) {
   auto seller = first["member_id"].get<std::int64_t>();
   ASSERT_NE(seller, 1);
   auto blocked = postForm("/v1/member_ugc_block/block_add",
-                          {{"action_type", "block"}, {"reason", "隐藏卖家内容"}, {"content_type", "personal_used"},
+                          {{"action_type", "block"},
+                           {"reason", "隐藏卖家内容"},
+                           {"content_type", "personal_used"},
                            {"content_id", std::to_string(first["items_id"].get<std::int64_t>())},
-                           {"content_title", "t"}, {"content_text", ""},
-                           {"target_author_id", std::to_string(seller)}, {"target_author_name", "n"},
-                           {"route", "/items/1"}, {"block_state", "1"}},
+                           {"content_title", "t"},
+                           {"content_text", ""},
+                           {"target_author_id", std::to_string(seller)},
+                           {"target_author_name", "n"},
+                           {"route", "/items/1"},
+                           {"block_state", "1"}},
                           token);
   ASSERT_EQ(blocked["code"], 0) << blocked;
 
@@ -178,9 +185,15 @@ TEST_F(MarketContract, BlockHidesTheSellersItemsFromThatMemberOnly) {
 TEST_F(MarketContract, ReportsAreAccepted) {
   auto token = signIn("13800000002");
   auto reply = postForm("/v1/member_inform/inform_add",
-                        {{"action_type", "report"}, {"reason", "不当闲置商品"}, {"content_type", "personal_used"},
-                         {"content_id", "1001"}, {"content_title", "t"}, {"content_text", ""},
-                         {"author_id", "0"}, {"author_name", ""}, {"route", "/items/1001"}},
+                        {{"action_type", "report"},
+                         {"reason", "不当闲置商品"},
+                         {"content_type", "personal_used"},
+                         {"content_id", "1001"},
+                         {"content_title", "t"},
+                         {"content_text", ""},
+                         {"author_id", "0"},
+                         {"author_name", ""},
+                         {"route", "/items/1001"}},
                         token);
   ASSERT_EQ(reply["code"], 0) << reply;
   EXPECT_GT(reply["data"]["inform_id"].get<std::int64_t>(), 0);

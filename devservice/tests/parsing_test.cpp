@@ -9,7 +9,8 @@ namespace {
 
 TEST(ParseUrlEncoded, DecodesNamesAndValues) {
   using Pairs = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(parseUrlEncoded("ra=1&key=&phone=%2B86+138"), (Pairs{{"ra", "1"}, {"key", ""}, {"phone", "+86 138"}}));
+  EXPECT_EQ(parseUrlEncoded("ra=1&key=&phone=%2B86+138"),
+            (Pairs{{"ra", "1"}, {"key", ""}, {"phone", "+86 138"}}));
   EXPECT_EQ(parseUrlEncoded("a&&=x&b=%E5%BB%B6%zz"), (Pairs{{"a", ""}, {"b", "延%zz"}}));
   EXPECT_EQ(parseUrlEncoded("x=%4"), (Pairs{{"x", "%4"}}));
   EXPECT_TRUE(parseUrlEncoded("").empty());

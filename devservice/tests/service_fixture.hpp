@@ -38,9 +38,9 @@ class ServiceTest : public ::testing::Test {
     char folder[] = "/tmp/vorlane-devservice-test-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     dataDir_ = folder;
-    clock_ = std::chrono::duration_cast<std::chrono::seconds>(
-                 std::chrono::system_clock::now().time_since_epoch())
-                 .count();
+    clock_ =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     ServiceOptions options;
     options.port = 0;
     options.dataDir = dataDir_;
@@ -100,7 +100,8 @@ class ServiceTest : public ::testing::Test {
     httplib::Headers headers = {{"Accept", "application/json"}};
     if (!token.empty()) headers.emplace("token", token);
     auto target = fieldsInQuery ? path + "?" + formEncode(fields) : path;
-    return parse(client()->Post(target.c_str(), headers, formEncode(body), "application/x-www-form-urlencoded"));
+    return parse(
+        client()->Post(target.c_str(), headers, formEncode(body), "application/x-www-form-urlencoded"));
   }
 
   json postJson(const std::string& path, const json& params, const std::string& key = "") const {
@@ -114,8 +115,10 @@ class ServiceTest : public ::testing::Test {
   }
 
   // Plain JSON of a dev endpoint, with its HTTP status.
-  std::pair<int, json> dev(const std::string& method, const std::string& path, const json& body = nullptr) const {
-    auto res = method == "GET" ? client()->Get(path.c_str()) : client()->Post(path.c_str(), body.dump(), "application/json");
+  std::pair<int, json> dev(const std::string& method, const std::string& path,
+                           const json& body = nullptr) const {
+    auto res = method == "GET" ? client()->Get(path.c_str())
+                               : client()->Post(path.c_str(), body.dump(), "application/json");
     if (!res) return {0, json()};
     return {res->status, json::parse(res->body, nullptr, false)};
   }
@@ -126,9 +129,11 @@ class ServiceTest : public ::testing::Test {
     EXPECT_EQ(sent["code"], 0) << sent;
     auto [status, latest] = dev("GET", "/dev/sms/latest?phone=" + phone);
     EXPECT_EQ(status, 200);
-    auto reply = postForm("/v1/desktop_auth/sms_login",
-                          {{"phone", phone}, {"code", latest.value("code", "")}, {"client", "windows"},
-                           {"locale", "zh-Hans"}, {"lang", "zh-Hans"}});
+    auto reply = postForm("/v1/desktop_auth/sms_login", {{"phone", phone},
+                                                         {"code", latest.value("code", "")},
+                                                         {"client", "windows"},
+                                                         {"locale", "zh-Hans"},
+                                                         {"lang", "zh-Hans"}});
     EXPECT_EQ(reply["code"], 0) << reply;
     return reply["data"].value("key", "");
   }
