@@ -70,7 +70,9 @@ class HostWindowTest : public ::testing::Test {
 
 TEST_F(HostWindowTest, ServesThePageFromTheEmbeddedTable) {
   waitForPage();
-  EXPECT_EQ(session_->command("GET", "/url"), "vorlane://app/index.html");
+  // The router keeps its route after the "#".
+  const auto url = session_->command("GET", "/url").get<std::string>();
+  EXPECT_EQ(url.substr(0, url.find('#')), "vorlane://app/index.html");
   EXPECT_EQ(session_->command("GET", "/title"), kTitle);
   const auto page = session_->execute(
       "return {theme: document.querySelector('meta[name=theme-color]')"
