@@ -31,10 +31,18 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 
-# Headless: a virtual display, a private session bus with an unlocked keyring, and screenshots.
+# Headless: a virtual display, a private session bus with its own keyring,
+# and screenshots. The keyring and the cookie jar live in the build folder so
+# the session survives between runs without touching the user's own keyring.
 shot="$build/vorlane-window.png"
+home="$build/run-home"
+mkdir -p "$home/data" "$home/runtime"
+chmod 700 "$home" "$home/runtime"
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime"
 exec "$root/tools/with-xvfb.sh" sh -c '
-  printf "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+  # gnome-keyring only creates a keyring for a non-empty password; this one
+  # guards a throwaway folder inside the build tree.
+  eval "$(printf vorlane-run | gnome-keyring-daemon --unlock --components=secrets)"
   "$1" &
   app=$!
   echo "run: no display found; the app runs in a virtual display."
