@@ -2,7 +2,7 @@
 // loads the page by itself; playwright-core attaches afterwards over the DevTools protocol only
 // to read the page's own timings.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -24,12 +24,36 @@ const FLAGS = [
   '--disable-sync',
 ];
 
-/** Spawns Chromium on `url` with the host window's size; resolves with { page, startedAt, close }. */
-export async function launchChromiumApp(url, { width, height }, now) {
+/** An unpacked extension that runs `source` in the page's own world before its scripts. */
+function documentStartExtension(folder, source) {
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(path.join(folder, 'probe.js'), source);
+  writeFileSync(
+    path.join(folder, 'manifest.json'),
+    JSON.stringify({
+      manifest_version: 3,
+      name: 'vorlane bench probe',
+      version: '1.0',
+      content_scripts: [{ matches: ['<all_urls>'], js: ['probe.js'], run_at: 'document_start', world: 'MAIN' }],
+    }),
+  );
+  return folder;
+}
+
+/**
+ * Spawns Chromium on `url` with the host window's size and `startScript` (script text) run at
+ * document start; resolves with { page, startedAt, close }.
+ */
+export async function launchChromiumApp(url, { width, height }, now, startScript) {
   const profile = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-chromium-'));
+  const extension = documentStartExtension(path.join(profile, 'probe-extension'), startScript);
   const args = [
     ...FLAGS,
     `--user-data-dir=${profile}`,
+    `--disable-extensions-except=${extension}`,
+    `--load-extension=${extension}`,
+    // Newer Chromium only honours --load-extension with this switch left enabled.
+    '--disable-features=DisableLoadExtensionCommandLineSwitch',
     `--window-size=${width},${height}`,
     '--remote-debugging-port=0',
     // The dev service's certificate comes from the build's own authority.
@@ -64,9 +88,17 @@ export async function launchChromiumApp(url, { width, height }, now) {
     page,
     startedAt,
     async close() {
-      await browser.close().catch(() => {});
-      await stopChild(child);
-      rmSync(profile, { recursive: true, force: true });
+      // A clean shutdown through the protocol, so no helper process outlives the browser.
+      const exited = new Promise((resolve) => child.once('exit', resolve));
+      try {
+        const cdp = await browser.newBrowserCDPSession();
+        await cdp.send('Browser.close');
+        await within(exited, 30_000, 'chromium to end');
+      } catch {
+        await stopChild(child);
+      }
+      // Helper processes may still be writing the profile for a moment after the browser ends.
+      rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
     },
   };
 }

@@ -17,7 +17,7 @@ import { serveStatic } from '../../tests/e2e/staticServer.mjs';
 import { hostBinary, launchHost, startDisplayAndDriver, waitForExit, waitForShell } from '../../tests/host-e2e/hostApp.mjs';
 import { startDevService, within } from '../../tests/host-e2e/processes.mjs';
 import { launchChromiumApp } from './chromiumApp.mjs';
-import { firstCardsProbe, listIdleProbe, nextPageProbe } from './pageProbes.mjs';
+import { installFirstCardsWatch, listIdleProbe, nextPageProbe, readFirstCards } from './pageProbes.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -53,16 +53,16 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-/** The figures of one run from the two probes' answers and the process start time. */
+/** The figures of one run from the probes' answers and the process start time (NaN: not seen). */
 function figures(startedAt, first, next) {
-  const cardsAt = first.firstImageAt;
+  const cardsAt = first.already ? NaN : first.paintedAt;
   return {
     startToNavigation: first.timeOrigin - startedAt,
-    startToCards: first.timeOrigin + cardsAt - startedAt,
     navigationToCards: cardsAt,
+    startToCards: first.timeOrigin + cardsAt - startedAt,
     probeCaughtCards: !first.already,
-    navigationToPainted: first.paintedAt,
     scrollToCards: next.paintedAt - next.startedAt,
+    scrollToDom: next.inDomAt - next.startedAt,
     nextPageCards: next.after - next.before,
   };
 }
@@ -72,8 +72,13 @@ async function measureHost(driver, binary) {
   const { session, pid } = await launchHost(driver, binary);
   try {
     await session.setScriptTimeout(120_000);
+    // The watch goes in as soon as the page's own document is there.
+    await session.waitUntil(
+      `if (location.protocol === 'about:') return false; (${installFirstCardsWatch})(); return true;`,
+      { limitMs: 90_000, what: 'the page document' },
+    );
+    const first = await session.waitUntil(readFirstCards, { limitMs: 90_000, what: 'the first cards' });
     await waitForShell(session);
-    const first = await session.executeAsync(firstCardsProbe);
     await session.waitUntil(listIdleProbe, { what: 'the first page to settle' });
     const next = await session.executeAsync(nextPageProbe);
     return figures(startedAt, first, next);
@@ -85,11 +90,10 @@ async function measureHost(driver, binary) {
 }
 
 async function measureChromium(url) {
-  const app = await launchChromiumApp(url, WINDOW, now);
+  const app = await launchChromiumApp(url, WINDOW, now, `(${installFirstCardsWatch})();`);
   try {
     const { page } = app;
-    await page.waitForFunction(() => document.querySelector('.app-shell'), null, { timeout: 90_000 });
-    const first = await page.evaluate(firstCardsProbe);
+    const first = await (await page.waitForFunction(readFirstCards, null, { timeout: 90_000 })).jsonValue();
     await page.waitForFunction(listIdleProbe, null, { timeout: 90_000, polling: 100 });
     const next = await page.evaluate(nextPageProbe);
     return figures(app.startedAt, first, next);
@@ -99,13 +103,13 @@ async function measureChromium(url) {
 }
 
 function report(label, runs) {
-  const keys = ['startToNavigation', 'navigationToCards', 'startToCards', 'navigationToPainted', 'scrollToCards'];
+  const keys = ['startToNavigation', 'navigationToCards', 'startToCards', 'scrollToDom', 'scrollToCards'];
   const medians = Object.fromEntries(keys.map((key) => [key, median(runs.map((run) => run[key]))]));
   const caught = runs.filter((run) => run.probeCaughtCards).length;
   console.log(
     `${label.padEnd(9)} ` +
       keys.map((key) => `${key} ${medians[key].toFixed(0)} ms`).join(', ') +
-      ` (probe caught the cards in ${caught}/${runs.length} runs)`,
+      ` (first cards seen in ${caught}/${runs.length} runs)`,
   );
   return medians;
 }

@@ -2,40 +2,36 @@
 // page's own performance.now() (milliseconds since its navigation started) plus its timeOrigin,
 // so that they can be put on the same wall clock as the process start.
 
-/** Waits for the first market cards, then for the frame that shows them. */
-export function firstCardsProbe() {
+/**
+ * Watches for the first market cards and notes when they reach the DOM and the frame that
+ * shows them. Chromium runs it before the page's own scripts (an extension's document-start
+ * script); the host gets it through the driver as soon as its document is there, and it notes
+ * when the cards were already present (that run has no first-page figure).
+ */
+export function installFirstCardsWatch() {
+  if (window.__vorlaneFirstCards) return;
   const count = () => document.querySelectorAll('.item-list .market-card').length;
-  const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-  const already = count() > 0;
-  const inDom = already
-    ? Promise.resolve(null)
-    : new Promise((resolve) => {
-        const observer = new MutationObserver(() => {
-          if (count() > 0) {
-            observer.disconnect();
-            resolve(performance.now());
-          }
-        });
-        observer.observe(document, { childList: true, subtree: true });
-      });
-  return inDom.then(async (inDomAt) => {
-    await afterPaint();
-    const paintedAt = already ? null : performance.now();
-    // The cards' lazy images start loading in the frame that lays the cards out: a record the
-    // page keeps, so it is there even when the cards came before this probe.
-    const images = performance
-      .getEntriesByType('resource')
-      .filter((entry) => entry.name.includes('/img/'))
-      .map((entry) => entry.startTime);
-    return {
-      already,
-      inDomAt,
-      paintedAt,
-      firstImageAt: images.length ? Math.min(...images) : null,
-      timeOrigin: performance.timeOrigin,
-      cards: count(),
-    };
+  const state = { already: count() > 0, inDomAt: null, paintedAt: null };
+  window.__vorlaneFirstCards = state;
+  if (state.already) return;
+  const observer = new MutationObserver(() => {
+    if (!count()) return;
+    observer.disconnect();
+    state.inDomAt = performance.now();
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        state.paintedAt = performance.now();
+      }, 0),
+    );
   });
+  observer.observe(document, { childList: true, subtree: true });
+}
+
+/** The watch's record once it is complete, with the page's time origin; else null. */
+export function readFirstCards() {
+  const state = window.__vorlaneFirstCards;
+  if (!state || (!state.already && state.paintedAt === null)) return null;
+  return { ...state, timeOrigin: performance.timeOrigin };
 }
 
 /** Waits until the first page is settled: cards shown and no list request running. */
