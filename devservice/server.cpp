@@ -96,6 +96,11 @@ void Service::Impl::install() {
 
   http->set_payload_max_length(16 * 1024 * 1024);
   http->set_read_timeout(15, 0);
+  // A page opens few connections and keeps them; new TLS handshakes cost more than requests.
+  http->set_keep_alive_max_count(1000);
+  http->set_keep_alive_timeout(30);
+  // Headers and body go out in separate writes; without this each reply waits on a delayed ACK.
+  http->set_tcp_nodelay(true);
 
   http->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     auto origin = req.get_header_value("Origin");

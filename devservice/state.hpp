@@ -41,10 +41,6 @@ struct Context {
   std::int64_t now() const { return service.now(); }
   // The signed-in member, or a 401 failure.
   std::int64_t requireMember() const;
-  const std::string& tr(const std::string& zh, const std::string& ko) const { return ko_() ? ko : zh; }
-
- private:
-  bool ko_() const { return req.korean; }
 };
 
 using Handler = std::function<ApiReply(Context&)>;
