@@ -1,5 +1,4 @@
 // used_home: market categories, the paged item list and one item's detail.
-#include <cmath>
 
 #include "items.hpp"
 #include "state.hpp"
