@@ -84,7 +84,7 @@ describe('QR sign-in life cycle', () => {
     const w = mountPanel();
     await tab(w, 'qr').trigger('click');
     await flushPromises();
-    expect(w.find('img').attributes('src')).toBe('data:image/png;base64,AAAA');
+    expect(w.find('.login-qr-box img').attributes('src')).toBe('data:image/png;base64,AAAA');
     expect(w.text()).toContain('请在 120 秒内使用手机 App 确认登录。');
 
     await vi.advanceTimersByTimeAsync(1199);
