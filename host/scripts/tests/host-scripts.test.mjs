@@ -100,7 +100,14 @@ function pageWithStrip() {
   dom.window.eval(dragSource);
   const { MouseEvent } = dom.window;
   const fire = (id, type, init = {}) => {
-    const event = new MouseEvent(type, { bubbles: true, cancelable: true, button: 0, buttons: 1, detail: 1, ...init });
+    const event = new MouseEvent(type, {
+      bubbles: true,
+      cancelable: true,
+      button: 0,
+      buttons: 1,
+      detail: 1,
+      ...init,
+    });
     dom.window.document.getElementById(id).dispatchEvent(event);
     return event;
   };
