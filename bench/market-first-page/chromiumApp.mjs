@@ -34,7 +34,9 @@ function documentStartExtension(folder, source) {
       manifest_version: 3,
       name: 'vorlane bench probe',
       version: '1.0',
-      content_scripts: [{ matches: ['<all_urls>'], js: ['probe.js'], run_at: 'document_start', world: 'MAIN' }],
+      content_scripts: [
+        { matches: ['<all_urls>'], js: ['probe.js'], run_at: 'document_start', world: 'MAIN' },
+      ],
     }),
   );
   return folder;

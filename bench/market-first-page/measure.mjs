@@ -2,7 +2,7 @@
 // Market first page and next page: the host (automation variant, in Xvfb, through
 // WebKitWebDriver) against the same built page in Debian's Chromium, in one run.
 //
-//   node bench/market-first-page/measure.mjs [--build DIR] [--runs N]
+//   node bench/market-first-page/measure.mjs [--build DIR] [--runs N] [--host-env NAME=VALUE ...]
 //
 // Runs itself inside tools/with-keyring.sh (private Secret Service and HOME) and starts its
 // own dev service on 43117 (fresh data folder, seeded); nothing else may hold that port.
@@ -14,10 +14,21 @@ import { performance } from 'node:perf_hooks';
 import { fileURLToPath } from 'node:url';
 import { DEV_PORT, devJson, trustDevCa } from '../../tests/e2e/devService.mjs';
 import { serveStatic } from '../../tests/e2e/staticServer.mjs';
-import { hostBinary, launchHost, startDisplayAndDriver, waitForExit, waitForShell } from '../../tests/host-e2e/hostApp.mjs';
+import {
+  hostBinary,
+  launchHost,
+  startDisplayAndDriver,
+  waitForExit,
+  waitForShell,
+} from '../../tests/host-e2e/hostApp.mjs';
 import { startDevService, within } from '../../tests/host-e2e/processes.mjs';
 import { launchChromiumApp } from './chromiumApp.mjs';
-import { installFirstCardsWatch, listIdleProbe, nextPageProbe, readFirstCards } from './pageProbes.mjs';
+import {
+  installFirstCardsWatch,
+  listIdleProbe,
+  nextPageProbe,
+  readFirstCards,
+} from './pageProbes.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -34,11 +45,15 @@ if (!process.env.VORLANE_KEYRING_INNER) {
 }
 
 function options(argv) {
-  const result = { build: path.join(root, 'build'), runs: 7 };
+  const result = { build: path.join(root, 'build'), runs: 7, hostEnv: {} };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--build') result.build = path.resolve(argv[++i]);
     else if (argv[i] === '--runs') result.runs = Math.max(1, Number(argv[++i]));
-    else throw new Error(`unknown option ${argv[i]}`);
+    else if (argv[i] === '--host-env' && /^\w+=/.test(argv[i + 1] ?? '')) {
+      // For trying web view settings on the host only, e.g. WEBKIT_DISABLE_COMPOSITING_MODE=1.
+      const [name, ...value] = argv[++i].split('=');
+      result.hostEnv[name] = value.join('=');
+    } else throw new Error(`unknown option ${argv[i]}`);
   }
   return result;
 }
@@ -77,7 +92,10 @@ async function measureHost(driver, binary) {
       `if (location.protocol === 'about:') return false; (${installFirstCardsWatch})(); return true;`,
       { limitMs: 90_000, what: 'the page document' },
     );
-    const first = await session.waitUntil(readFirstCards, { limitMs: 90_000, what: 'the first cards' });
+    const first = await session.waitUntil(readFirstCards, {
+      limitMs: 90_000,
+      what: 'the first cards',
+    });
     await waitForShell(session);
     await session.waitUntil(listIdleProbe, { what: 'the first page to settle' });
     const next = await session.executeAsync(nextPageProbe);
@@ -93,7 +111,9 @@ async function measureChromium(url) {
   const app = await launchChromiumApp(url, WINDOW, now, `(${installFirstCardsWatch})();`);
   try {
     const { page } = app;
-    const first = await (await page.waitForFunction(readFirstCards, null, { timeout: 90_000 })).jsonValue();
+    const first = await (
+      await page.waitForFunction(readFirstCards, null, { timeout: 90_000 })
+    ).jsonValue();
     await page.waitForFunction(listIdleProbe, null, { timeout: 90_000, polling: 100 });
     const next = await page.evaluate(nextPageProbe);
     return figures(app.startedAt, first, next);
@@ -103,7 +123,13 @@ async function measureChromium(url) {
 }
 
 function report(label, runs) {
-  const keys = ['startToNavigation', 'navigationToCards', 'startToCards', 'scrollToDom', 'scrollToCards'];
+  const keys = [
+    'startToNavigation',
+    'navigationToCards',
+    'startToCards',
+    'scrollToDom',
+    'scrollToCards',
+  ];
   const medians = Object.fromEntries(keys.map((key) => [key, median(runs.map((run) => run[key]))]));
   const caught = runs.filter((run) => run.probeCaughtCards).length;
   console.log(
@@ -125,14 +151,24 @@ async function main() {
   }
   trustDevCa(path.join(tlsDir, 'ca.pem'));
   const dataDir = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-'));
-  const dev = startDevService(service, ['--port', String(DEV_PORT), '--data', dataDir, '--tls', tlsDir, '--reset']);
+  const dev = startDevService(service, [
+    '--port',
+    String(DEV_PORT),
+    '--data',
+    dataDir,
+    '--tls',
+    tlsDir,
+    '--reset',
+  ]);
   let page;
   let desktop;
   try {
     await within(dev.ready, 60_000, 'the dev service');
     await devJson('GET', '/dev/health');
     page = await serveStatic(dist);
-    desktop = await startDisplayAndDriver();
+    desktop = await startDisplayAndDriver({ ...process.env, ...opts.hostEnv });
+    if (Object.keys(opts.hostEnv).length)
+      console.log(`host environment adds ${JSON.stringify(opts.hostEnv)}`);
     const host = [];
     const browser = [];
     // One unmeasured round fills the file caches; then the two alternate so both see the same load.
@@ -147,11 +183,17 @@ async function main() {
           `chromium ${c.startToCards.toFixed(0)} / ${c.scrollToCards.toFixed(0)} ms`,
       );
     }
-    console.log(`medians over ${opts.runs} runs (app start to first cards / scroll to next cards):`);
+    console.log(
+      `medians over ${opts.runs} runs (app start to first cards / scroll to next cards):`,
+    );
     const h = report('host', host);
     const c = report('chromium', browser);
-    console.log(`ratio host/chromium, app start to first cards: ${(h.startToCards / c.startToCards).toFixed(2)}`);
-    console.log(`ratio host/chromium, scroll to next cards:     ${(h.scrollToCards / c.scrollToCards).toFixed(2)}`);
+    console.log(
+      `ratio host/chromium, app start to first cards: ${(h.startToCards / c.startToCards).toFixed(2)}`,
+    );
+    console.log(
+      `ratio host/chromium, scroll to next cards:     ${(h.scrollToCards / c.scrollToCards).toFixed(2)}`,
+    );
   } finally {
     await desktop?.stop();
     await page?.close();

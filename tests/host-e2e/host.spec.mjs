@@ -30,9 +30,13 @@ const APP_FOLDER = 'com.vorlane.desktop';
 
 function vaultEntry() {
   try {
-    return execFileSync('secret-tool', ['lookup', 'service', APP_FOLDER, 'account', 'v1-auth-session'], {
-      encoding: 'utf8',
-    });
+    return execFileSync(
+      'secret-tool',
+      ['lookup', 'service', APP_FOLDER, 'account', 'v1-auth-session'],
+      {
+        encoding: 'utf8',
+      },
+    );
   } catch {
     return '';
   }
@@ -52,12 +56,21 @@ describe('the host window', { concurrency: false }, () => {
 
   before(async () => {
     // Never touch a real keyring or the user's own data folder.
-    if (!process.env.VORLANE_KEYRING_INNER) throw new Error('run this suite through tools/with-keyring.sh');
+    if (!process.env.VORLANE_KEYRING_INNER)
+      throw new Error('run this suite through tools/with-keyring.sh');
     const binary = path.join(build, 'devservice', 'vorlane-devservice');
     const tlsDir = path.join(build, 'devservice', 'tls');
     trustDevCa(path.join(tlsDir, 'ca.pem'));
     dataDir = mkdtempSync(path.join(os.tmpdir(), 'vorlane-host-e2e-'));
-    service = startDevService(binary, ['--port', String(DEV_PORT), '--data', dataDir, '--tls', tlsDir, '--reset']);
+    service = startDevService(binary, [
+      '--port',
+      String(DEV_PORT),
+      '--data',
+      dataDir,
+      '--tls',
+      tlsDir,
+      '--reset',
+    ]);
     await within(service.ready, 60_000, 'the dev service');
     await devJson('GET', '/dev/health');
     desktop = await startDisplayAndDriver();
@@ -98,7 +111,10 @@ describe('the host window', { concurrency: false }, () => {
       const folder = path.join(build, 'tests', 'host-e2e');
       mkdirSync(folder, { recursive: true });
       const file = path.join(folder, `failed-${name.replace(/\W+/g, '-')}.png`);
-      writeFileSync(file, Buffer.from(await within(host.session.screenshot(), 15_000, 'a screenshot'), 'base64'));
+      writeFileSync(
+        file,
+        Buffer.from(await within(host.session.screenshot(), 15_000, 'a screenshot'), 'base64'),
+      );
       console.error(`screenshot of the window: ${file}`);
     } catch {
       // no window to show
@@ -106,7 +122,9 @@ describe('the host window', { concurrency: false }, () => {
   }
 
   const accountName = () =>
-    host.session.execute(() => document.querySelector('.sidebar-footer .account-name')?.textContent.trim() ?? '');
+    host.session.execute(
+      () => document.querySelector('.sidebar-footer .account-name')?.textContent.trim() ?? '',
+    );
 
   step('starts with the page inside the host and signs in by SMS', async () => {
     host = await launchHost(desktop.driver, hostBinary(build));
@@ -124,14 +142,19 @@ describe('the host window', { concurrency: false }, () => {
     });
     await session.type(await session.find('form.login-panel input[name="phone"]'), PHONE);
     await session.click(await session.find('form.login-panel .login-send-button'));
-    await session.waitUntil((phone) => document.querySelector('.login-hint')?.textContent.includes(phone), {
-      args: [PHONE],
-      what: 'the code-sent hint',
-    });
+    await session.waitUntil(
+      (phone) => document.querySelector('.login-hint')?.textContent.includes(phone),
+      {
+        args: [PHONE],
+        what: 'the code-sent hint',
+      },
+    );
     const { code } = await devJson('GET', `/dev/sms/latest?phone=${PHONE}`);
     await session.type(await session.find('form.login-panel input[name="code"]'), code);
     await session.click(await session.find('form.login-panel .login-submit'));
-    await session.waitUntil(() => !document.querySelector('form.login-panel'), { what: 'the panel to go' });
+    await session.waitUntil(() => !document.querySelector('form.login-panel'), {
+      what: 'the panel to go',
+    });
     signedInName = await session.waitUntil(
       (before) => {
         const name = document.querySelector('.sidebar-footer .account-name')?.textContent.trim();
@@ -150,23 +173,31 @@ describe('the host window', { concurrency: false }, () => {
   step('lists the market, opens an item and loads the next page', async () => {
     const { session } = host;
     await session.click(await session.find('nav a[href="#/"]'));
-    const first = await session.waitUntil(() => document.querySelectorAll('.item-list .market-card').length, {
-      what: 'the first page of cards',
-    });
+    const first = await session.waitUntil(
+      () => document.querySelectorAll('.item-list .market-card').length,
+      {
+        what: 'the first page of cards',
+      },
+    );
     assert.ok(first >= 2, `first page has ${first} cards`);
 
     const title = await session.execute(
-      () => document.querySelectorAll('.item-list .market-card')[1].querySelector('.market-card-title').textContent,
+      () =>
+        document.querySelectorAll('.item-list .market-card')[1].querySelector('.market-card-title')
+          .textContent,
     );
     await session.click((await session.findAll('.item-list .market-card'))[1]);
     await session.waitUntil(
       (wanted) =>
         !document.querySelector('.market-detail-pane[aria-busy="true"]') &&
-        document.querySelector('.market-detail-pane .market-detail-title')?.textContent.trim() === wanted.trim(),
+        document.querySelector('.market-detail-pane .market-detail-title')?.textContent.trim() ===
+          wanted.trim(),
       { args: [title], what: `the detail of "${title}"` },
     );
     assert.match(
-      await session.execute(() => document.querySelectorAll('.item-list .market-card')[1].className),
+      await session.execute(
+        () => document.querySelectorAll('.item-list .market-card')[1].className,
+      ),
       /selected/,
     );
 
@@ -174,10 +205,13 @@ describe('the host window', { concurrency: false }, () => {
       const area = document.querySelector('.market-list-pane .market-list-area');
       area.scrollTo(0, area.scrollHeight);
     });
-    await session.waitUntil((n) => document.querySelectorAll('.item-list .market-card').length > n, {
-      args: [first],
-      what: 'the next page of cards',
-    });
+    await session.waitUntil(
+      (n) => document.querySelectorAll('.item-list .market-card').length > n,
+      {
+        args: [first],
+        what: 'the next page of cards',
+      },
+    );
     const ids = await session.execute(() =>
       Array.from(document.querySelectorAll('.item-list .market-card'), (el) => el.dataset.itemId),
     );
@@ -201,17 +235,27 @@ describe('the host window', { concurrency: false }, () => {
     host = await launchHost(desktop.driver, hostBinary(build));
     const { session } = host;
     await waitForShell(session);
-    await session.waitUntil((wanted) => document.querySelector('.sidebar-footer .account-name')?.textContent.trim() === wanted, {
-      args: [signedInName],
-      what: `the restored member "${signedInName}"`,
-    });
+    await session.waitUntil(
+      (wanted) =>
+        document.querySelector('.sidebar-footer .account-name')?.textContent.trim() === wanted,
+      {
+        args: [signedInName],
+        what: `the restored member "${signedInName}"`,
+      },
+    );
     await session.execute(() => {
       location.hash = '#/profile';
     });
-    await session.waitUntil(() => location.hash === '#/profile' && document.querySelector('.content'), {
-      what: 'the profile route',
-    });
-    assert.equal(await session.execute(() => Boolean(document.querySelector('form.login-panel'))), false);
+    await session.waitUntil(
+      () => location.hash === '#/profile' && document.querySelector('.content'),
+      {
+        what: 'the profile route',
+      },
+    );
+    assert.equal(
+      await session.execute(() => Boolean(document.querySelector('form.login-panel'))),
+      false,
+    );
     await session.execute(() => {
       location.hash = '#/';
     });

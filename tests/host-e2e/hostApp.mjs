@@ -49,7 +49,8 @@ export async function launchHost(driver, binary) {
 
 /** The window-closing helper built next to this suite. */
 export function x11CloseTool(build) {
-  const tool = process.env.VORLANE_X11_CLOSE || path.join(build, 'tests', 'host-e2e', 'vorlane-x11-close');
+  const tool =
+    process.env.VORLANE_X11_CLOSE || path.join(build, 'tests', 'host-e2e', 'vorlane-x11-close');
   if (!existsSync(tool)) throw new Error(`missing ${tool}: build the vorlane-x11-close target`);
   return tool;
 }
@@ -59,7 +60,9 @@ export function requestWindowClose(tool, display) {
   return waitFor(
     () =>
       new Promise((resolve) => {
-        execFile(tool, [WINDOW_TITLE], { env: { ...process.env, DISPLAY: display } }, (error) => resolve(!error));
+        execFile(tool, [WINDOW_TITLE], { env: { ...process.env, DISPLAY: display } }, (error) =>
+          resolve(!error),
+        );
       }),
     { limitMs: 30_000, intervalMs: 250, what: `a window titled "${WINDOW_TITLE}" to close` },
   );
@@ -73,7 +76,9 @@ export function waitForExit(pid, limitMs = 60_000) {
 /** The page has started inside the host: the bridge's mark and the shell are there. */
 export function waitForShell(session) {
   return session.waitUntil(
-    () => Boolean(window.__VORLANE_HOST__) && Boolean(document.querySelector('.app-shell .sidebar-footer')),
+    () =>
+      Boolean(window.__VORLANE_HOST__) &&
+      Boolean(document.querySelector('.app-shell .sidebar-footer')),
     { limitMs: 90_000, what: 'the shell inside the host' },
   );
 }

@@ -4,7 +4,10 @@ import { readFileSync } from 'node:fs';
 import net from 'node:net';
 
 /** Polls `check` until it resolves truthy; rejects after `limitMs` naming `what`. */
-export async function waitFor(check, { limitMs = 60_000, intervalMs = 100, what = 'a condition' } = {}) {
+export async function waitFor(
+  check,
+  { limitMs = 60_000, intervalMs = 100, what = 'a condition' } = {},
+) {
   const until = Date.now() + limitMs;
   let last;
   for (;;) {
@@ -98,7 +101,9 @@ export function startDevService(binary, args) {
     };
     child.stdout.setEncoding('utf8').on('data', onData);
     child.stderr.setEncoding('utf8').on('data', onData);
-    child.once('exit', (code) => reject(new Error(`the dev service exited (${code}) before it was ready:\n${log}`)));
+    child.once('exit', (code) =>
+      reject(new Error(`the dev service exited (${code}) before it was ready:\n${log}`)),
+    );
     child.once('error', reject);
   });
   ready.catch(() => {});
@@ -111,7 +116,10 @@ export function within(promise, limitMs, what) {
   return Promise.race([
     promise,
     new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error(`timed out after ${limitMs} ms waiting for ${what}`)), limitMs);
+      timer = setTimeout(
+        () => reject(new Error(`timed out after ${limitMs} ms waiting for ${what}`)),
+        limitMs,
+      );
     }),
   ]).finally(() => clearTimeout(timer));
 }

@@ -7,7 +7,9 @@ const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 class WebDriverError extends Error {
   constructor(method, path, status, value) {
-    super(`${method} ${path} answered ${status}: ${value?.error ?? ''} ${value?.message ?? ''}`.trim());
+    super(
+      `${method} ${path} answered ${status}: ${value?.error ?? ''} ${value?.message ?? ''}`.trim(),
+    );
     this.error = value?.error;
   }
 }
@@ -25,7 +27,8 @@ async function call(base, method, path, body) {
   } catch {
     // a non-JSON answer is reported below with its status
   }
-  if (!response.ok) throw new WebDriverError(method, path, response.status, json?.value ?? { message: text });
+  if (!response.ok)
+    throw new WebDriverError(method, path, response.status, json?.value ?? { message: text });
   return json?.value ?? null;
 }
 
@@ -68,7 +71,10 @@ class Session {
   }
 
   async findAll(selector) {
-    const values = await this.#call('POST', '/elements', { using: 'css selector', value: selector });
+    const values = await this.#call('POST', '/elements', {
+      using: 'css selector',
+      value: selector,
+    });
     return values.map((value) => value[ELEMENT]);
   }
 
@@ -150,7 +156,8 @@ export async function startDriver(env) {
   const base = `http://127.0.0.1:${port}`;
   await waitFor(
     async () => {
-      if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited (${child.exitCode}):\n${log}`);
+      if (child.exitCode !== null)
+        throw new Error(`WebKitWebDriver exited (${child.exitCode}):\n${log}`);
       try {
         return (await call(base, 'GET', '/status'))?.ready;
       } catch {

@@ -44,7 +44,8 @@ Window findShown(Display* display, const std::string& title) {
   std::unique_ptr<Window, XFreeDeleter> owned(children);
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+      continue;
     if (utf8Name(display, children[i]) == title) return children[i];
   }
   return None;
