@@ -363,6 +363,21 @@ describe('market', () => {
     assert.equal(await panel.locator('.search-history').count(), 0);
     await input.press('Escape');
 
+    // Books are listed in Chinese only: the Korean filter finds none, the retry without it does.
+    const { data } = await devJson('GET', '/v1/used_home/index?locale=ko&lang=ko');
+    const books = data.category_list.find((category) => String(category.gc_id) === '108');
+    const retried = page.waitForResponse(
+      (r) => r.url().includes('gc_id=108') && !r.url().includes('content_lang'),
+    );
+    await list().locator('.category-chip', { hasText: books.gc_name }).click();
+    await showsReply(page, retried);
+    const tries = api.of('/v1/used_home/items_list').slice(-2);
+    assert.deepEqual(
+      tries.map((call) => call.query.get('content_lang')),
+      ['ko', null],
+    );
+    assert.ok((await cardIds(page)).length > 0);
+
     await switchLocale(page, 'zh-Hans');
     await page.locator('.market-heading h1', { hasText: '附近闲置交易' }).waitFor();
     await input.blur();

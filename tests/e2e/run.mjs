@@ -5,6 +5,7 @@
 //   node tests/e2e/run.mjs --build <build dir> [--dist <page folder>] [spec name ...]
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -23,6 +24,29 @@ function options(argv) {
   }
   result.dist ||= path.join(result.build, 'ui', 'dist');
   return result;
+}
+
+function portAnswers(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect({ port, host: '127.0.0.1' });
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+/** Waits while another dev service (make run, another suite) holds the port. */
+async function waitForFreePort(port, limitMs) {
+  const until = Date.now() + limitMs;
+  let told = false;
+  while (await portAnswers(port)) {
+    if (Date.now() > until) throw new Error(`port ${port} stays taken by another process`);
+    if (!told) console.log(`e2e: port ${port} is taken; waiting for it to be free`);
+    told = true;
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+  }
 }
 
 function startDevService(binary, dataDir, tlsDir) {
@@ -85,6 +109,7 @@ async function main() {
   let page;
   let failed = 0;
   try {
+    await waitForFreePort(DEV_PORT, 600_000);
     service = startDevService(binary, dataDir, tlsDir);
     await Promise.race([
       service.ready,
