@@ -34,6 +34,8 @@ export function useMarketList(
   const hasMore = ref(false);
   const page = ref(1);
   let keywordTimer: ReturnType<typeof setTimeout> | undefined;
+  // Raised by every reload: a reply for older filters never lands on a newer list.
+  let listGeneration = 0;
 
   function query(pageNumber: number) {
     return {
@@ -54,11 +56,13 @@ export function useMarketList(
   }
 
   async function reload() {
+    const generation = ++listGeneration;
     listLoading.value = true;
     listError.value = '';
     page.value = 1;
     try {
       const result = await loadMarketItems(locale.value, query(1));
+      if (generation !== listGeneration) return;
       items.value = result.items;
       hasMore.value = result.hasMore;
       if (result.items.length) void selection.selectItem(result.items[0]);
@@ -68,21 +72,24 @@ export function useMarketList(
       }
     } catch (error) {
       console.error('[market] list request failed', errorLine(error));
+      if (generation !== listGeneration) return;
       items.value = [];
       hasMore.value = false;
       selection.clearSelection();
       listError.value = loadErrorText();
     } finally {
-      listLoading.value = false;
+      if (generation === listGeneration) listLoading.value = false;
     }
   }
 
   async function loadMore() {
     if (listLoading.value || loadingMore.value || !hasMore.value) return;
     loadingMore.value = true;
+    const generation = listGeneration;
     try {
       const next = page.value + 1;
       const result = await loadMarketItems(locale.value, query(next));
+      if (generation !== listGeneration) return;
       const shown = new Set(items.value.map((item) => item.id));
       const fresh = result.items.filter((item) => !shown.has(item.id) && shown.add(item.id));
       items.value = [...items.value, ...fresh];
