@@ -81,19 +81,24 @@ class Session {
   // Debian's WebKitWebDriver comes from the GTK 3 build of WebKit, so the GTK 4 library the
   // host uses answers pointer and key simulation with "unsupported operation". Clicks and
   // typing are therefore the page's own DOM events, sent through the driver into the window.
-  async click(element) {
-    const done = await this.execute(
-      (el) => {
-        el.scrollIntoView({ block: 'center' });
-        const box = el.getBoundingClientRect();
-        if (!box.width || !box.height || el.disabled) return false;
-        el.click();
-        return true;
-      },
-      { [ELEMENT]: element },
+  /** Clicks once the element is shown and enabled (a slow page may still be updating it). */
+  async click(element, { limitMs = 15_000 } = {}) {
+    await waitFor(
+      () =>
+        this.execute(
+          (el) => {
+            el.scrollIntoView({ block: 'center' });
+            const box = el.getBoundingClientRect();
+            if (!box.width || !box.height || el.disabled) return false;
+            el.click();
+            return true;
+          },
+          { [ELEMENT]: element },
+        ),
+      { limitMs, what: 'the element to be shown and enabled for a click' },
     );
-    if (!done) throw new Error('element not interactable (hidden or disabled)');
   }
+
 
   async type(element, text) {
     await this.execute(
