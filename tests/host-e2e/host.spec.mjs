@@ -10,9 +10,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { DEV_PORT, devJson, trustDevCa } from '../e2e/devService.mjs';
+import { DEV_PORT, devJson, devRequest, trustDevCa } from '../e2e/devService.mjs';
 import {
-  cardCount,
   hostBinary,
   launchHost,
   requestWindowClose,
@@ -61,6 +60,12 @@ describe('the host window', { concurrency: false }, () => {
     const binary = path.join(build, 'devservice', 'vorlane-devservice');
     const tlsDir = path.join(build, 'devservice', 'tls');
     trustDevCa(path.join(tlsDir, 'ca.pem'));
+    const busy = await devRequest('GET', '/dev/health').then(
+      () => true,
+      () => false,
+    );
+    if (busy)
+      throw new Error(`port ${DEV_PORT} already answers (make run?); stop that service first`);
     dataDir = mkdtempSync(path.join(os.tmpdir(), 'vorlane-host-e2e-'));
     service = startDevService(binary, [
       '--port',
@@ -216,7 +221,7 @@ describe('the host window', { concurrency: false }, () => {
       Array.from(document.querySelectorAll('.item-list .market-card'), (el) => el.dataset.itemId),
     );
     assert.equal(new Set(ids).size, ids.length, 'pages merge by id');
-    assert.ok(ids.length > first && (await cardCount(session)) === ids.length);
+    assert.ok(ids.length > first, `${ids.length} cards after the next page`);
   });
 
   step('ends when its window is closed and keeps the cookie jar owner-only', async () => {

@@ -82,7 +82,3 @@ export function waitForShell(session) {
     { limitMs: 90_000, what: 'the shell inside the host' },
   );
 }
-
-export function cardCount(session) {
-  return session.execute(() => document.querySelectorAll('.item-list .market-card').length);
-}

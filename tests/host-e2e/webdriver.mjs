@@ -99,7 +99,6 @@ class Session {
     );
   }
 
-
   async type(element, text) {
     await this.execute(
       (el, value) => {
