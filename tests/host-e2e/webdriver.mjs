@@ -150,7 +150,8 @@ class Session {
 /** Starts WebKitWebDriver on a free port with `env` (which the host inherits). */
 export async function startDriver(env) {
   const port = await freePort();
-  const child = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], {
+  const driver = process.env.VORLANE_WEBKIT_WEBDRIVER || '/usr/bin/WebKitWebDriver';
+  const child = spawn(driver, [`--port=${port}`], {
     env,
     stdio: ['ignore', 'pipe', 'pipe'],
   });
