@@ -152,7 +152,7 @@ int main(int argc, char **argv) {
       paint = now_ms() - start;
       break;
     }
-    usleep(5000);
+    usleep(50000); /* light polling: the poller must not compete with the program it times */
   }
   if (paint >= 0) usleep((useconds_t)atol(argv[2]) * 1000);
   const long rss = paint >= 0 ? tree_rss(pid) : 0;
