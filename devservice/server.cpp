@@ -6,6 +6,8 @@
 #include <iostream>
 #include <regex>
 
+#include <sys/socket.h>
+
 #include "members.hpp"
 #include "seed.hpp"
 #include "state.hpp"
@@ -101,6 +103,12 @@ void Service::Impl::install() {
   http->set_keep_alive_timeout(30);
   // Headers and body go out in separate writes; without this each reply waits on a delayed ACK.
   http->set_tcp_nodelay(true);
+  // Address reuse only: with port sharing a second service would bind the same port
+  // and split the requests between the two.
+  http->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
 
   http->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     auto origin = req.get_header_value("Origin");

@@ -75,11 +75,10 @@ ApiReply itemsList(Context& ctx) {
   auto total = ctx.db.scalar("SELECT COUNT(*) FROM (" + base + ")", filters).value_or(0);
   auto pageTotal = static_cast<int>((total + limit - 1) / limit);
 
-  auto values = filters;
-  values.push_back(limit);
-  values.push_back((page - 1) * limit);
+  filters.emplace_back(std::int64_t{limit});
+  filters.emplace_back(std::int64_t{(page - 1) * limit});
   auto stmt = ctx.db.prepare(base + order + "LIMIT ?8 OFFSET ?9");
-  stmt.bindAll(values);
+  stmt.bindAll(filters);
   json list = json::array();
   while (stmt.step()) list.push_back(itemRecord(stmt, ctx.service.origin(), ctx.ko()));
   return ApiReply::page({{"items_list", std::move(list)}, {"total", total}, {"curpage", page}},
