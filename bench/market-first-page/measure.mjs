@@ -21,7 +21,7 @@ import {
   waitForExit,
   waitForShell,
 } from '../../tests/host-e2e/hostApp.mjs';
-import { startDevService, within } from '../../tests/host-e2e/processes.mjs';
+import { startDevServiceWhenFree } from '../../tests/host-e2e/processes.mjs';
 import { launchChromiumApp } from './chromiumApp.mjs';
 import {
   installFirstCardsWatch,
@@ -151,19 +151,17 @@ async function main() {
   }
   trustDevCa(path.join(tlsDir, 'ca.pem'));
   const dataDir = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-'));
-  const dev = startDevService(service, [
-    '--port',
-    String(DEV_PORT),
-    '--data',
-    dataDir,
-    '--tls',
-    tlsDir,
-    '--reset',
-  ]);
+  let dev;
   let page;
   let desktop;
   try {
-    await within(dev.ready, 60_000, 'the dev service');
+    dev = await startDevServiceWhenFree(service, DEV_PORT, [
+      '--data',
+      dataDir,
+      '--tls',
+      tlsDir,
+      '--reset',
+    ]);
     await devJson('GET', '/dev/health');
     page = await serveStatic(dist);
     desktop = await startDisplayAndDriver({ ...process.env, ...opts.hostEnv });
@@ -197,7 +195,7 @@ async function main() {
   } finally {
     await desktop?.stop();
     await page?.close();
-    await dev.stop();
+    await dev?.stop();
     rmSync(dataDir, { recursive: true, force: true });
   }
 }

@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { DEV_PORT, devJson, devRequest, trustDevCa } from '../e2e/devService.mjs';
+import { DEV_PORT, devJson, trustDevCa } from '../e2e/devService.mjs';
 import {
   hostBinary,
   launchHost,
@@ -20,7 +20,7 @@ import {
   waitForShell,
   x11CloseTool,
 } from './hostApp.mjs';
-import { startDevService, within } from './processes.mjs';
+import { startDevServiceWhenFree, within } from './processes.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const build = path.resolve(process.env.VORLANE_BUILD ?? path.join(here, '../../build'));
@@ -60,23 +60,14 @@ describe('the host window', { concurrency: false }, () => {
     const binary = path.join(build, 'devservice', 'vorlane-devservice');
     const tlsDir = path.join(build, 'devservice', 'tls');
     trustDevCa(path.join(tlsDir, 'ca.pem'));
-    const busy = await devRequest('GET', '/dev/health').then(
-      () => true,
-      () => false,
-    );
-    if (busy)
-      throw new Error(`port ${DEV_PORT} already answers (make run?); stop that service first`);
     dataDir = mkdtempSync(path.join(os.tmpdir(), 'vorlane-host-e2e-'));
-    service = startDevService(binary, [
-      '--port',
-      String(DEV_PORT),
+    service = await startDevServiceWhenFree(binary, DEV_PORT, [
       '--data',
       dataDir,
       '--tls',
       tlsDir,
       '--reset',
     ]);
-    await within(service.ready, 60_000, 'the dev service');
     await devJson('GET', '/dev/health');
     desktop = await startDisplayAndDriver();
   });

@@ -110,6 +110,43 @@ export function startDevService(binary, args) {
   return { child, ready, log: () => log, stop: () => stopChild(child) };
 }
 
+function portAnswers(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect({ port, host: '127.0.0.1' });
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+/**
+ * Starts the dev service on its fixed `port` once no other process (make run, another suite)
+ * holds it, trying again when another one takes it first; rejects after `limitMs`.
+ */
+export async function startDevServiceWhenFree(binary, port, args, limitMs = 600_000) {
+  const until = Date.now() + limitMs;
+  let told = false;
+  for (;;) {
+    if (await portAnswers(port)) {
+      if (!told) console.log(`port ${port} is taken; waiting for it to be free`);
+      told = true;
+    } else {
+      const service = startDevService(binary, ['--port', String(port), ...args]);
+      try {
+        await within(service.ready, 60_000, 'the dev service');
+        return service;
+      } catch (error) {
+        await service.stop();
+        if (!/cannot listen/.test(service.log())) throw error;
+      }
+    }
+    if (Date.now() > until) throw new Error(`port ${port} stayed taken for ${limitMs} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+  }
+}
+
 /** Resolves with `promise`, or rejects after `limitMs` naming `what`. */
 export function within(promise, limitMs, what) {
   let timer;
