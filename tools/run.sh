@@ -13,13 +13,17 @@ pids=""
 cleanup() { for p in $pids; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT INT TERM
 
-if curl -sk --max-time 2 "https://127.0.0.1:$port/dev/health" >/dev/null 2>&1; then
-  echo "run: a dev service already answers on port $port; using it"
+ca="$build/devservice/tls/ca.pem"
+if curl -s --cacert "$ca" --max-time 2 "https://127.0.0.1:$port/dev/health" >/dev/null 2>&1; then
+  echo "run: this build's dev service already answers on port $port; using it"
+elif curl -sk --max-time 2 "https://127.0.0.1:$port/dev/health" >/dev/null 2>&1; then
+  echo "run: port $port is held by a dev service from another build, which this app does not trust; stop it first" >&2
+  exit 1
 else
   "$service" --port "$port" >"$log" 2>&1 &
   pids="$pids $!"
   for _ in $(seq 1 100); do
-    curl -sk --max-time 1 "https://127.0.0.1:$port/dev/health" >/dev/null 2>&1 && break
+    curl -s --cacert "$ca" --max-time 1 "https://127.0.0.1:$port/dev/health" >/dev/null 2>&1 && break
     sleep 0.2
   done
   echo "run: dev service on https://127.0.0.1:$port (log: $log; SMS codes are printed there)"

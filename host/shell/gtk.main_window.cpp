@@ -58,7 +58,9 @@ MainWindow::MainWindow(const HostContext& host, const CommandTable& commands, st
     gtk_widget_add_controller(GTK_WIDGET(window), GTK_EVENT_CONTROLLER(drop));
   }
 
-  destroy_ = SignalConnection(window, "destroy", G_CALLBACK(onDestroy), this);
+  // gtk_window_destroy() unrealizes the window but "destroy" only comes with the
+  // last reference, which we hold; unrealize is what marks the window as closed.
+  destroy_ = SignalConnection(window, "unrealize", G_CALLBACK(onDestroy), this);
 }
 
 MainWindow::~MainWindow() {
