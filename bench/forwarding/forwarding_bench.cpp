@@ -2,8 +2,12 @@
 // against the same loopback TLS server:
 //   1. median round trip of a small GET: JSON arguments -> http_fetch ->
 //      http_fetch_send -> http_fetch_read_body until the end marker, each
-//      reply serialised as the bridge would, versus one reused curl handle;
-//   2. throughput of a 10 MiB body through http_fetch_read_body.
+//      answer made by the bridge's own code (answerText, answerValue) into a
+//      JavaScriptCore string and read there as the page does (the bridge
+//      script's mark check or JSON.parse, then the page's base64 decode),
+//      versus one reused curl handle;
+//   2. throughput of a 10 MiB body through http_fetch_read_body, the same way.
+// Not measured: WebKit's hop from the UI process to the web process.
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 
 #include "base64.hpp"
 #include "forward_commands.hpp"
+#include "shell/wkg.bridge.hpp"
 #include "tls_test_server.hpp"
 
 namespace {
@@ -25,6 +30,7 @@ namespace {
 using vorlane::CommandTable;
 using vorlane::Json;
 using vorlane::Result;
+using vorlane::shell::GCharPtr;
 using Clock = std::chrono::steady_clock;
 namespace svc = vorlane::services;
 
@@ -43,20 +49,81 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The page's side of an answer, as host/scripts/bridge.js and ui/core/hostTransport.ts do it
+// (atob is a browser function, so a plain JavaScriptCore context gets a table decoder instead).
+constexpr const char* kPageScript = R"js(
+(() => {
+  const table = new Int16Array(128).fill(-1);
+  const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  for (let i = 0; i < 64; i += 1) table[alphabet.charCodeAt(i)] = i;
+  const slow = (text) => {
+    const pad = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
+    const out = new Uint8Array((text.length / 4) * 3 - pad);
+    let o = 0;
+    for (let i = 0; i < text.length; i += 4) {
+      const n = (table[text.charCodeAt(i)] << 18) | (table[text.charCodeAt(i + 1)] << 12) |
+        ((table[text.charCodeAt(i + 2)] & 63) << 6) | (table[text.charCodeAt(i + 3)] & 63);
+      out[o++] = n >> 16;
+      if (o < out.length) out[o++] = (n >> 8) & 255;
+      if (o < out.length) out[o++] = n & 255;
+    }
+    return out;
+  };
+  const native = typeof Uint8Array.fromBase64 === 'function';
+  const decode = native ? (text) => Uint8Array.fromBase64(text) : slow;
+  const answer = (text) => {
+    if (text.charCodeAt(0) === 0x24) return text.slice(1);
+    const parsed = JSON.parse(text);
+    if (parsed.ok) return parsed.value === undefined ? null : parsed.value;
+    throw new Error(parsed.error);
+  };
+  return { decoder: native ? 'Uint8Array.fromBase64' : 'table loop',
+           piece: (text) => decode(answer(text)) };
+})()
+)js";
+
 class Page {
  public:
-  explicit Page(const CommandTable& table) : table_(table) {}
+  explicit Page(const CommandTable& table) : table_(table), context_(jsc_context_new()) {
+    auto page = vorlane::shell::adopt(jsc_context_evaluate(context_.get(), kPageScript, -1));
+    piece_ = vorlane::shell::adopt(jsc_value_object_get_property(page.get(), "piece"));
+    GCharPtr decoder(jsc_value_to_string(
+        vorlane::shell::adopt(jsc_value_object_get_property(page.get(), "decoder")).get()));
+    decoder_ = decoder.get();
+  }
 
-  // What the page's bridge call costs the host: run the handler, wait for its
-  // reply on this thread, serialise the answer.
+  // What the page's bridge call costs: run the handler, wait for its reply on this thread,
+  // turn the answer into the page's string the bridge's way and read it.
   Json call(const std::string& command, const Json& args) {
-    std::promise<Result<Json>> answer;
-    auto future = answer.get_future();
-    (*table_.find(command))(args, [&answer](Result<Json> result) { answer.set_value(std::move(result)); });
-    auto result = future.get();
-    if (!result) throw std::runtime_error(command + ": " + result.error().message);
-    if (serialise_) wireBytes_ += result.value().dump().size();
-    return std::move(result.value());
+    auto result = run(command, args);
+    if (!serialise_) return std::move(result).value();
+    const auto text = vorlane::shell::answerText(std::move(result));
+    wireBytes_ += text.size();
+    if (text.front() == vorlane::shell::kTextAnswerMark) return text.substr(1);
+    auto envelope = Json::parse(text);
+    if (!envelope["ok"].get<bool>()) throw std::runtime_error(command + ": " + envelope["error"].dump());
+    return envelope["value"];
+  }
+
+  // A body piece as the page gets it: its bytes, marker included.
+  std::string readPiece(const Json& rid) {
+    auto result = run("http_fetch_read_body", {{"rid", rid}});
+    if (!serialise_) {
+      auto bytes = svc::base64Decode(result.value().get_ref<const std::string&>());
+      if (!bytes) throw std::runtime_error("bad body piece");
+      return std::move(*bytes);
+    }
+    const auto text = vorlane::shell::answerText(std::move(result));
+    wireBytes_ += text.size();
+    auto value = vorlane::shell::answerValue(context_.get(), text);
+    auto bytes = vorlane::shell::adopt(
+        jsc_value_function_call(piece_.get(), JSC_TYPE_VALUE, value.get(), G_TYPE_NONE));
+    if (auto* exception = jsc_context_get_exception(context_.get())) {
+      throw std::runtime_error(std::string("page decode: ") + jsc_exception_get_message(exception));
+    }
+    std::size_t length = 0;
+    const auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(bytes.get(), &length));
+    return std::string(data, length);
   }
 
   std::string get(const std::string& url) {
@@ -65,23 +132,35 @@ class Page {
     const auto head = call("http_fetch_send", {{"rid", rid}});
     std::string body;
     for (;;) {
-      const auto piece =
-          svc::base64Decode(call("http_fetch_read_body", {{"rid", head["bodyRid"]}}).get<std::string>());
-      if (!piece || piece->empty()) throw std::runtime_error("bad body piece");
+      const auto piece = readPiece(head["bodyRid"]);
+      if (piece.empty()) throw std::runtime_error("bad body piece");
       ++pieces_;
-      if (piece->back() == '\x01') return body;
-      body.append(*piece, 0, piece->size() - 1);
+      if (piece.back() == '\x01') return body;
+      body.append(piece, 0, piece.size() - 1);
     }
   }
 
   [[nodiscard]] std::size_t wireBytes() const { return wireBytes_; }
   [[nodiscard]] std::size_t pieces() const { return pieces_; }
+  [[nodiscard]] const std::string& decoder() const { return decoder_; }
   void resetCounters() { wireBytes_ = pieces_ = 0; }
-  // Off: what the forwarding itself costs, without the bridge's JSON text.
+  // Off: what the forwarding itself costs, without the bridge's answer and the page's decode.
   void serialise(bool on) { serialise_ = on; }
 
  private:
+  Result<Json> run(const std::string& command, const Json& args) {
+    std::promise<Result<Json>> answer;
+    auto future = answer.get_future();
+    (*table_.find(command))(args, [&answer](Result<Json> result) { answer.set_value(std::move(result)); });
+    auto result = future.get();
+    if (!result) throw std::runtime_error(command + ": " + result.error().message);
+    return result;
+  }
+
   const CommandTable& table_;
+  vorlane::shell::GObjectPtr<JSCContext> context_;
+  vorlane::shell::GObjectPtr<JSCValue> piece_;
+  std::string decoder_;
   std::size_t wireBytes_ = 0;
   std::size_t pieces_ = 0;
   bool serialise_ = true;
@@ -206,9 +285,10 @@ int main() try {
               rate / baseRate);
   const bool latencyOk = added <= 2.0;
   const bool throughputOk = rate >= 100.0;
-  std::printf("10 MiB body without serialising the answers: %.1f MiB/s\n", median(bareRates));
-  std::printf("(per 10 MiB body: %.1f read answers, %.1f MiB of JSON for the bridge)\n",
-              static_cast<double>(page.pieces()) / kBigRounds,
+  std::printf("10 MiB body without the bridge's answers and the page's decode: %.1f MiB/s\n",
+              median(bareRates));
+  std::printf("(page decoder: %s; per 10 MiB body: %.1f read answers, %.1f MiB of answer text)\n",
+              page.decoder().c_str(), static_cast<double>(page.pieces()) / kBigRounds,
               page.wireBytes() / (1024.0 * 1024.0) / kBigRounds);
   std::printf("added latency <= 2 ms: %s; throughput >= 100 MiB/s: %s\n", latencyOk ? "met" : "MISSED",
               throughputOk ? "met" : "MISSED");

@@ -7,6 +7,7 @@
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
 
+  const TEXT_MARK = 0x24; // '$'
   const asError = (reason) => (reason instanceof Error ? reason : new Error(String(reason)));
 
   // Resolves with the command's JSON result (null for nothing); rejects with an Error whose
@@ -20,6 +21,8 @@
     }
     return post(message).then(
       (text) => {
+        // A plain text result comes bare after its mark (large body pieces skip JSON both ways).
+        if (text.charCodeAt(0) === TEXT_MARK) return text.slice(1);
         const answer = JSON.parse(text);
         if (answer.ok) return answer.value === undefined ? null : answer.value;
         throw new Error(answer.error);

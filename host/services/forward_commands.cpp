@@ -71,9 +71,8 @@ void registerForwardCommands(CommandTable& table, std::shared_ptr<Forwarder> for
     if (!rid) return reply(rid.error());
     forwarder->readBody(rid.value(), [reply](Result<BodyPiece> piece) {
       if (!piece) return reply(piece.error());
-      auto& bytes = piece.value().bytes;
-      bytes.push_back(piece.value().end ? '\x01' : '\x00');
-      reply(Json(base64Encode(bytes)));
+      const auto& bytes = piece.value().bytes;
+      reply(Json(base64Encode(bytes, piece.value().end ? '\x01' : '\x00')));
     });
   });
 

@@ -20,9 +20,12 @@
 namespace vorlane::services {
 namespace {
 
-// Per exchange: once this much is waiting for the page, the transfer pauses.
-constexpr std::size_t kMaxBuffered = std::size_t{1} << 20;
+// Per exchange: once this much is waiting for the page, the transfer pauses. Large, so a
+// big body crosses the bridge in few pieces while the next one is already arriving.
+constexpr std::size_t kMaxBuffered = std::size_t{4} << 20;
 constexpr long kReceiveBufferSize = 256 * 1024;
+// A buffer past this size is given its full room at once instead of growing step by step.
+constexpr std::size_t kGrowAtOnce = std::size_t{64} << 10;
 constexpr int kMaxRedirects = 20;
 // Like a browser's per-host limit; HTTP/2 shares one connection anyway.
 constexpr long kMaxHostConnections = 6;
@@ -397,6 +400,8 @@ struct Forwarder::Impl {
         ex.paused = true;
         return CURL_WRITEFUNC_PAUSE;
       }
+      if (ex.buffer.size() + length > ex.buffer.capacity() && ex.buffer.size() >= kGrowAtOnce)
+        ex.buffer.reserve(kMaxBuffered + kReceiveBufferSize);
       ex.buffer.append(data, length);
       waitedFor = static_cast<bool>(ex.pendingRead);
     }

@@ -1,5 +1,6 @@
 #include "wkg.bridge.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -24,10 +25,10 @@ class ReplyTarget {
   ReplyTarget(const ReplyTarget&) = delete;
   ReplyTarget& operator=(const ReplyTarget&) = delete;
 
-  void deliver(const std::string& envelope) {
+  void deliver(const std::string& answer) {
     auto view = adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
     if (!view) return;  // the page's promise went with its view
-    auto value = adopt(jsc_value_new_string(context_.get(), envelope.c_str()));
+    auto value = answerValue(context_.get(), answer);
     webkit_script_message_reply_return_value(reply_, value.get());
   }
 
@@ -39,23 +40,56 @@ class ReplyTarget {
 
 struct Delivery {
   std::unique_ptr<ReplyTarget> target;
-  std::string envelope;
+  std::string answer;
 };
 
-std::string envelopeOf(const Result<Json>& result) {
-  Json out = result.ok() ? Json{{"ok", true}, {"value", result.value()}}
+// Plain ASCII without NUL goes through as it is; anything else keeps the JSON envelope,
+// which replaces bad UTF-8 the way the page expects.
+bool isPlainAscii(const std::string& text) {
+  unsigned char low = 0xff;
+  unsigned char high = 0;
+  for (const char c : text) {
+    low = std::min(low, static_cast<unsigned char>(c));
+    high = std::max(high, static_cast<unsigned char>(c));
+  }
+  return text.empty() || (low > 0 && high < 0x80);
+}
+
+}  // namespace
+
+std::string answerText(Result<Json> result) {
+  if (result.ok() && result.value().is_string() &&
+      isPlainAscii(result.value().get_ref<const std::string&>())) {
+    auto& text = result.value().get_ref<std::string&>();
+    std::string out;
+    out.reserve(text.size() + 1);
+    out.push_back(kTextAnswerMark);
+    out.append(text);
+    return out;
+  }
+  Json out = result.ok() ? Json{{"ok", true}, {"value", std::move(result).value()}}
                          : Json{{"ok", false}, {"error", result.error().message}};
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+GObjectPtr<JSCValue> answerValue(JSCContext* context, const std::string& answer) {
+  // Sized, so the text is not measured again; the bytes are only read during the call.
+  GBytes* bytes = g_bytes_new_static(answer.data(), answer.size());
+  auto value = adopt(jsc_value_new_string_from_bytes(context, bytes));
+  g_bytes_unref(bytes);
+  return value;
+}
+
+namespace {
+
 // Runs on the UI thread, right away when already there.
-void post(std::unique_ptr<ReplyTarget> target, std::string envelope) {
-  auto* delivery = new Delivery{std::move(target), std::move(envelope)};
+void post(std::unique_ptr<ReplyTarget> target, std::string answer) {
+  auto* delivery = new Delivery{std::move(target), std::move(answer)};
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* d = static_cast<Delivery*>(data);
-        d->target->deliver(d->envelope);
+        d->target->deliver(d->answer);
         return G_SOURCE_REMOVE;
       },
       delivery, [](gpointer data) { delete static_cast<Delivery*>(data); });
@@ -67,15 +101,15 @@ class ReplySlot {
   explicit ReplySlot(std::unique_ptr<ReplyTarget> target) : target_(target.release()) {}
   ~ReplySlot() {
     if (auto* left = target_.exchange(nullptr)) {
-      post(std::unique_ptr<ReplyTarget>(left), envelopeOf(makeError(ErrorKind::platform, "no answer")));
+      post(std::unique_ptr<ReplyTarget>(left), answerText(makeError(ErrorKind::platform, "no answer")));
     }
   }
   ReplySlot(const ReplySlot&) = delete;
   ReplySlot& operator=(const ReplySlot&) = delete;
 
-  void answer(const Result<Json>& result) {
+  void answer(Result<Json> result) {
     if (auto* target = target_.exchange(nullptr))
-      post(std::unique_ptr<ReplyTarget>(target), envelopeOf(result));
+      post(std::unique_ptr<ReplyTarget>(target), answerText(std::move(result)));
   }
 
  private:
@@ -110,7 +144,8 @@ gboolean Bridge::onMessage(WebKitUserContentManager* /*manager*/, JSCValue* valu
 
   auto slot = std::make_shared<ReplySlot>(
       std::make_unique<ReplyTarget>(reply, bridge->view_, jsc_value_get_context(value)));
-  bridge->dispatcher_.dispatch(caller, message, [slot](Result<Json> result) { slot->answer(result); });
+  bridge->dispatcher_.dispatch(caller, message,
+                               [slot](Result<Json> result) { slot->answer(std::move(result)); });
   return TRUE;
 }
 

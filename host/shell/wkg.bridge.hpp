@@ -2,10 +2,20 @@
 
 #include <webkit/webkit.h>
 
+#include <string>
+
 #include "core/dispatcher.hpp"
 #include "gtk.objects.hpp"
 
 namespace vorlane::shell {
+
+// The reply text for one answer. A successful text result that is plain ASCII (a body piece's
+// base64, most of all) is the mark followed by the text itself: no JSON escaping on this side,
+// no parsing on the page's. Anything else is the JSON envelope {"ok": …, "value"|"error": …}.
+inline constexpr char kTextAnswerMark = '$';
+[[nodiscard]] std::string answerText(Result<Json> result);
+// The reply as the JavaScript string handed to the page.
+[[nodiscard]] GObjectPtr<JSCValue> answerValue(JSCContext* context, const std::string& answer);
 
 // The script message handler behind window.__VORLANE_HOST__.invoke. Answers arrive from
 // any thread and are carried to the UI thread; an answer for a view that has gone is dropped.

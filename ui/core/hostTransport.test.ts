@@ -207,3 +207,44 @@ describe('host transport', () => {
     },
   );
 });
+
+describe('body piece decoding', () => {
+  const binary = Uint8Array.from({ length: 256 * 3 + 2 }, (_, i) => (i * 37) % 256);
+
+  it.each([0, 1, 2, 3, 4, binary.length])('decodes %i bytes of every value', async (length) => {
+    const { decodeBase64 } = await import('./hostTransport');
+    const bytes = binary.subarray(0, length);
+    expect(Array.from(decodeBase64(toBase64(bytes)))).toEqual(Array.from(bytes));
+  });
+
+  it("uses the engine's own decoder where there is one", async () => {
+    const native = vi.fn((_text: string) => new Uint8Array([9]));
+    vi.stubGlobal('Uint8Array', Object.assign(class extends Uint8Array {}, { fromBase64: native }));
+    vi.resetModules();
+    try {
+      const { decodeBase64 } = await import('./hostTransport');
+      expect(Array.from(decodeBase64('CQ=='))).toEqual([9]);
+      expect(native).toHaveBeenCalledWith('CQ==');
+    } finally {
+      vi.unstubAllGlobals();
+      vi.resetModules();
+    }
+  });
+
+  it('reads a large body sent in one piece unchanged', async () => {
+    const withMarker = new Uint8Array((256 << 10) + 1).map((_, i) => 32 + ((i * 31) % 95));
+    withMarker[withMarker.length - 1] = 0;
+    const big = withMarker.subarray(0, -1);
+    host.handlers.http_fetch_read_body = vi
+      .fn()
+      .mockResolvedValueOnce(toBase64(withMarker))
+      .mockResolvedValueOnce(toBase64(new Uint8Array([1])));
+    const reply = await hostTransport({
+      method: 'GET',
+      url: 'https://x/big',
+      headers: {},
+      signal: new AbortController().signal,
+    });
+    expect(await reply.text()).toBe(new TextDecoder().decode(big));
+  });
+});

@@ -16,6 +16,15 @@ interface SendAnswer {
   bodyRid: number;
 }
 
+type NativeFromBase64 = (text: string) => Uint8Array;
+
+// The engine's own decoder where it has one (much faster on large pieces), else atob.
+const nativeFromBase64 = (Uint8Array as unknown as { fromBase64?: NativeFromBase64 }).fromBase64;
+export const decodeBase64: (text: string) => Uint8Array =
+  typeof nativeFromBase64 === 'function'
+    ? (text) => nativeFromBase64.call(Uint8Array, text)
+    : fromBase64;
+
 function cancelled(): Error {
   return new Error(REQUEST_CANCELLED);
 }
@@ -111,12 +120,12 @@ class HostReply implements TransportReply {
         if (!(error instanceof Error && error.message === REQUEST_CANCELLED)) cancelBody();
         throw error;
       }
-      const piece = fromBase64(answer);
+      const piece = decodeBase64(answer);
       // The last byte is the marker: 0 more follows, 1 the end (its piece is not used).
       if (piece.length === 0 || piece[piece.length - 1] !== 0) break;
       pieces.push(piece.subarray(0, piece.length - 1));
     }
-    return concatBytes(pieces);
+    return pieces.length === 1 ? pieces[0] : concatBytes(pieces);
   }
 
   async text(): Promise<string> {

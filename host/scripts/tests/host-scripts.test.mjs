@@ -61,6 +61,15 @@ test('invoke settles in every odd case', async () => {
   await assert.rejects(host.invoke('load_auth_session', cyclic), /not JSON/);
 });
 
+test('a bare text answer resolves with the text after its mark, untouched', async () => {
+  const replies = { piece: '$QUJDAA==', empty: '$', dollar: '$$1 {"ok":false}' };
+  const { window } = pageWithBridge(async ({ command }) => replies[command]);
+  const host = window.__VORLANE_HOST__;
+  assert.equal(await host.invoke('piece', {}), 'QUJDAA==');
+  assert.equal(await host.invoke('empty', {}), '');
+  assert.equal(await host.invoke('dollar', {}), '$1 {"ok":false}');
+});
+
 test('the mark cannot be replaced by the page', () => {
   const { window } = pageWithBridge(async () => JSON.stringify({ ok: true, value: 1 }));
   const original = window.__VORLANE_HOST__;

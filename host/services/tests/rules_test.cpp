@@ -18,7 +18,12 @@ TEST(Base64, RoundTripsEveryLengthAndByte) {
     const auto decoded = base64Decode(base64Encode(bytes));
     ASSERT_TRUE(decoded.has_value());
     ASSERT_EQ(*decoded, bytes);
+    // With a last byte appended on the fly, as body pieces carry their marker.
+    for (const char last : {'\x00', '\x01', '\xff'}) {
+      ASSERT_EQ(base64Encode(bytes, last), base64Encode(bytes + last)) << i;
+    }
   }
+  EXPECT_EQ(base64Encode("", '\x01'), "AQ==");
   EXPECT_EQ(base64Encode("Man"), "TWFu");
   EXPECT_EQ(base64Encode(std::string("\x00\x01", 2)), "AAE=");
   EXPECT_EQ(base64Encode(""), "");
