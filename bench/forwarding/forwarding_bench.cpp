@@ -113,7 +113,9 @@ class Page {
       if (!bytes) throw std::runtime_error("bad body piece");
       return std::move(*bytes);
     }
-    const auto text = vorlane::shell::answerText(std::move(result));
+    // The earlier bridge sent every answer as the JSON envelope, parsed by the page.
+    const auto text = envelopeOnly_ ? Json{{"ok", true}, {"value", std::move(result).value()}}.dump()
+                                    : vorlane::shell::answerText(std::move(result));
     wireBytes_ += text.size();
     auto value = vorlane::shell::answerValue(context_.get(), text);
     auto bytes = vorlane::shell::adopt(
@@ -146,6 +148,7 @@ class Page {
   void resetCounters() { wireBytes_ = pieces_ = 0; }
   // Off: what the forwarding itself costs, without the bridge's answer and the page's decode.
   void serialise(bool on) { serialise_ = on; }
+  void envelopeOnly(bool on) { envelopeOnly_ = on; }
 
  private:
   Result<Json> run(const std::string& command, const Json& args) {
@@ -164,6 +167,7 @@ class Page {
   std::size_t wireBytes_ = 0;
   std::size_t pieces_ = 0;
   bool serialise_ = true;
+  bool envelopeOnly_ = false;
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
@@ -265,6 +269,16 @@ int main() try {
     curlRates.push_back(kBigSize / (1024.0 * 1024.0) / (millisSince(start) / 1000.0));
     if (plain != *big) throw std::runtime_error("10 MiB baseline body differs");
   }
+  const auto pieces = page.pieces();
+  const auto wireBytes = page.wireBytes();
+  page.envelopeOnly(true);
+  std::vector<double> envelopeRates;
+  for (int i = 0; i < kBigRounds; ++i) {
+    const auto start = Clock::now();
+    if (page.get(bigUrl) != *big) throw std::runtime_error("10 MiB body differs");
+    envelopeRates.push_back(kBigSize / (1024.0 * 1024.0) / (millisSince(start) / 1000.0));
+  }
+  page.envelopeOnly(false);
   page.serialise(false);
   std::vector<double> bareRates;
   for (int i = 0; i < kBigRounds; ++i) {
@@ -285,11 +299,13 @@ int main() try {
               rate / baseRate);
   const bool latencyOk = added <= 2.0;
   const bool throughputOk = rate >= 100.0;
+  std::printf("10 MiB body with every answer a JSON envelope (the earlier bridge): %.1f MiB/s\n",
+              median(envelopeRates));
   std::printf("10 MiB body without the bridge's answers and the page's decode: %.1f MiB/s\n",
               median(bareRates));
   std::printf("(page decoder: %s; per 10 MiB body: %.1f read answers, %.1f MiB of answer text)\n",
-              page.decoder().c_str(), static_cast<double>(page.pieces()) / kBigRounds,
-              page.wireBytes() / (1024.0 * 1024.0) / kBigRounds);
+              page.decoder().c_str(), static_cast<double>(pieces) / kBigRounds,
+              wireBytes / (1024.0 * 1024.0) / kBigRounds);
   std::printf("added latency <= 2 ms: %s; throughput >= 100 MiB/s: %s\n", latencyOk ? "met" : "MISSED",
               throughputOk ? "met" : "MISSED");
   return latencyOk && throughputOk ? 0 : 1;
