@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "fixture_assets.hpp"
@@ -22,6 +23,9 @@ struct LookupCase {
   const char* served;
   const char* contentType;
 };
+
+// Readable case names in test output instead of raw bytes.
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.request; }
 
 class AssetLookupTest : public ::testing::TestWithParam<LookupCase> {};
 

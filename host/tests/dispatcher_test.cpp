@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -53,6 +54,9 @@ struct ErrorCase {
   ErrorKind kind;
   const char* text;  // a part of the error text
 };
+
+// Readable case names in test output instead of raw bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.message; }
 
 class DispatcherErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 

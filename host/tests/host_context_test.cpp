@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/origin.hpp"
 #include "core/stack_thread.hpp"
 #include "fixture_assets.hpp"
@@ -60,6 +62,9 @@ struct NavigationCase {
   const char* url;
   bool allowed;
 };
+
+// Readable case names in test output instead of raw bytes.
+void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.url; }
 
 class NavigationTest : public ::testing::TestWithParam<NavigationCase> {};
 

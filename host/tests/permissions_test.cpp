@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/scope.hpp"
 
 namespace vorlane {
@@ -16,6 +18,11 @@ struct PermissionCase {
   bool allowed;
   const char* refusal;  // a part of the error text
 };
+
+// Readable case names in test output instead of raw bytes.
+void PrintTo(const PermissionCase& c, std::ostream* os) {
+  *os << c.window << " " << c.command << " " << c.args;
+}
 
 class PermissionSetTest : public ::testing::TestWithParam<PermissionCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace vorlane {
 namespace {
 
@@ -10,6 +12,9 @@ struct ScopeCase {
   const char* url;
   bool allowed;
 };
+
+// Readable case names in test output instead of raw bytes.
+void PrintTo(const ScopeCase& c, std::ostream* os) { *os << c.url; }
 
 class ScopeTest : public ::testing::TestWithParam<ScopeCase> {};
 
