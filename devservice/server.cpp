@@ -1,12 +1,11 @@
 #include "server.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <iostream>
 #include <regex>
-
-#include <sys/socket.h>
 
 #include "members.hpp"
 #include "seed.hpp"

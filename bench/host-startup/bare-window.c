@@ -54,7 +54,8 @@ int main(int argc, char **argv) {
   gtk_init();
   WebKitWebContext *context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "bench", serve, NULL, NULL);
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bench");
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
+                                                        "bench");
   GtkWidget *view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, NULL);
   GtkWidget *window = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window), "Vorlane · 沃岚");

@@ -44,7 +44,8 @@ static Window find_window(Display *d, const char *title, int *w, int *h) {
   if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
   for (unsigned int i = 0; i < n && !match; i++) {
     XWindowAttributes a;
-    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && has_title(d, children[i], title)) {
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+        has_title(d, children[i], title)) {
       match = children[i];
       *w = a.width;
       *h = a.height;
@@ -142,7 +143,8 @@ int main(int argc, char **argv) {
   posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid;
   const double start = now_ms();
-  if (posix_spawn(&pid, argv[3], NULL, &attr, argv + 3, environ) != 0) return fprintf(stderr, "measure: spawn\n"), 1;
+  if (posix_spawn(&pid, argv[3], NULL, &attr, argv + 3, environ) != 0)
+    return fprintf(stderr, "measure: spawn\n"), 1;
 
   double paint = -1;
   while (now_ms() - start < 120000) {
