@@ -16,4 +16,10 @@ struct TopLevel {
 // The mapped top-level window whose _NET_WM_NAME is `title`, on $DISPLAY.
 std::optional<TopLevel> findTopLevel(const std::string& title);
 
+enum class CloseRequest { sent, noWindow, noDisplay };
+
+// Asks that window to close the way a window manager's close button does
+// (WM_PROTOCOLS / WM_DELETE_WINDOW).
+CloseRequest requestClose(const std::string& title);
+
 }  // namespace vorlane::testing
