@@ -100,6 +100,9 @@ void Service::Impl::install() {
   // A page opens few connections and keeps them; new TLS handshakes cost more than requests.
   http->set_keep_alive_max_count(1000);
   http->set_keep_alive_timeout(30);
+  // An idle kept-alive connection holds a worker until it times out, and a browser keeps
+  // several per page; the default pool (a few threads) then starves new clients for seconds.
+  http->new_task_queue = [] { return new httplib::ThreadPool(64); };
   // Headers and body go out in separate writes; without this each reply waits on a delayed ACK.
   http->set_tcp_nodelay(true);
   // Address reuse only: with port sharing a second service would bind the same port
