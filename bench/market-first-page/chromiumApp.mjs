@@ -7,22 +7,12 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { stopChild, within } from '../../tests/host-e2e/processes.mjs';
+import { stopChild, within } from '../../tests/support/processes.mjs';
+import { CHROMIUM_FLAGS, CHROMIUM_PATH } from '../../tests/support/chromium.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.resolve(here, '../../ui/package.json'));
 const { chromium } = require('playwright-core');
-
-const FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 
 /** An unpacked extension that runs `source` in the page's own world before its scripts. */
 function documentStartExtension(folder, source) {
@@ -50,7 +40,7 @@ export async function launchChromiumApp(url, { width, height }, now, startScript
   const profile = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-chromium-'));
   const extension = documentStartExtension(path.join(profile, 'probe-extension'), startScript);
   const args = [
-    ...FLAGS,
+    ...CHROMIUM_FLAGS,
     `--user-data-dir=${profile}`,
     `--disable-extensions-except=${extension}`,
     `--load-extension=${extension}`,
@@ -63,7 +53,7 @@ export async function launchChromiumApp(url, { width, height }, now, startScript
     url,
   ];
   const startedAt = now();
-  const child = spawn('/usr/bin/chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(CHROMIUM_PATH, args, { stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
   const endpoint = await within(
     new Promise((resolve, reject) => {

@@ -21,7 +21,7 @@ import {
   waitForExit,
   waitForShell,
 } from '../../tests/host-e2e/hostApp.mjs';
-import { startDevServiceWhenFree } from '../../tests/host-e2e/processes.mjs';
+import { startDevServiceWhenFree } from '../../tests/support/processes.mjs';
 import { launchChromiumApp } from './chromiumApp.mjs';
 import {
   installFirstCardsWatch,

@@ -5,6 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { devJson, trustDevCa } from './devService.mjs';
+import { CHROMIUM_FLAGS, CHROMIUM_PATH } from '../support/chromium.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.resolve(here, '../../ui/package.json'));
@@ -14,24 +15,13 @@ export const PAGE_URL = process.env.VORLANE_E2E_PAGE ?? '';
 if (!PAGE_URL) throw new Error('run the specs through tests/e2e/run.mjs');
 trustDevCa(process.env.VORLANE_E2E_CA);
 
-const FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-
 /** A fresh Chromium with its own profile; `close()` removes the profile too. */
 export async function launchBrowser() {
   const profile = mkdtempSync(path.join(os.tmpdir(), 'vorlane-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
+    executablePath: CHROMIUM_PATH,
     headless: true,
-    args: FLAGS,
+    args: CHROMIUM_FLAGS,
     // The dev service's certificate is signed by the build's own dev CA.
     ignoreHTTPSErrors: true,
     viewport: { width: 1280, height: 860 },

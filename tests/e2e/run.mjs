@@ -5,12 +5,12 @@
 //   node tests/e2e/run.mjs --build <build dir> [--dist <page folder>] [spec name ...]
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { DEV_PORT, devJson, trustDevCa } from './devService.mjs';
 import { serveStatic } from './staticServer.mjs';
+import { startDevServiceWhenFree } from '../support/processes.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -26,51 +26,6 @@ function options(argv) {
   return result;
 }
 
-function portAnswers(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect({ port, host: '127.0.0.1' });
-    socket.once('connect', () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once('error', () => resolve(false));
-  });
-}
-
-/** Waits while another dev service (make run, another suite) holds the port. */
-async function waitForFreePort(port, limitMs) {
-  const until = Date.now() + limitMs;
-  let told = false;
-  while (await portAnswers(port)) {
-    if (Date.now() > until) throw new Error(`port ${port} stays taken by another process`);
-    if (!told) console.log(`e2e: port ${port} is taken; waiting for it to be free`);
-    told = true;
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-  }
-}
-
-function startDevService(binary, dataDir, tlsDir) {
-  const child = spawn(
-    binary,
-    ['--port', String(DEV_PORT), '--data', dataDir, '--tls', tlsDir, '--reset'],
-    { stdio: ['ignore', 'pipe', 'pipe'] },
-  );
-  let log = '';
-  const ready = new Promise((resolve, reject) => {
-    const onData = (chunk) => {
-      log += chunk;
-      if (log.includes('listening on')) resolve();
-    };
-    child.stdout.setEncoding('utf8').on('data', onData);
-    child.stderr.setEncoding('utf8').on('data', onData);
-    child.once('exit', (code) =>
-      reject(new Error(`the dev service exited (${code}) before it was ready:\n${log}`)),
-    );
-    child.once('error', reject);
-  });
-  return { child, ready, log: () => log };
-}
-
 function runSpec(file, env) {
   return new Promise((resolve) => {
     const child = spawn(process.execPath, ['--test', '--test-reporter=spec', file], {
@@ -79,15 +34,6 @@ function runSpec(file, env) {
     });
     child.once('exit', (code) => resolve(code ?? 1));
   });
-}
-
-async function stop(child) {
-  if (!child || child.exitCode !== null) return;
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
-  await exited;
-  clearTimeout(timer);
 }
 
 async function main() {
@@ -109,13 +55,12 @@ async function main() {
   let page;
   let failed = 0;
   try {
-    await waitForFreePort(DEV_PORT, 600_000);
-    service = startDevService(binary, dataDir, tlsDir);
-    await Promise.race([
-      service.ready,
-      new Promise((_, reject) =>
-        setTimeout(() => reject(new Error('dev service start timed out')), 30_000),
-      ),
+    service = await startDevServiceWhenFree(binary, DEV_PORT, [
+      '--data',
+      dataDir,
+      '--tls',
+      tlsDir,
+      '--reset',
     ]);
     await devJson('GET', '/dev/health');
     page = await serveStatic(opts.dist);
@@ -131,7 +76,7 @@ async function main() {
     }
   } finally {
     await page?.close();
-    await stop(service?.child);
+    await service?.stop();
     rmSync(dataDir, { recursive: true, force: true });
   }
   if (failed) {

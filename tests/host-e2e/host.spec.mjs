@@ -20,7 +20,7 @@ import {
   waitForShell,
   x11CloseTool,
 } from './hostApp.mjs';
-import { startDevServiceWhenFree, within } from './processes.mjs';
+import { startDevServiceWhenFree, within } from '../support/processes.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const build = path.resolve(process.env.VORLANE_BUILD ?? path.join(here, '../../build'));

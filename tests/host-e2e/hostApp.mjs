@@ -3,7 +3,7 @@
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { childPids, commandOf, isAlive, startXvfb, waitFor } from './processes.mjs';
+import { childPids, commandOf, isAlive, startXvfb, waitFor } from '../support/processes.mjs';
 import { startDriver } from './webdriver.mjs';
 
 export const HOST_BINARY = 'vorlane-desktop-automation';

@@ -1,7 +1,7 @@
 // A small W3C WebDriver client over plain HTTP for WebKitWebDriver, which drives the
 // automation variant of the host (WebKitGTK has no Playwright channel).
 import { spawn } from 'node:child_process';
-import { freePort, stopChild, waitFor } from './processes.mjs';
+import { freePort, stopChild, waitFor } from '../support/processes.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
