@@ -1,4 +1,4 @@
-// Child processes and polling shared by the host suite and the first-page benchmark.
+// Child processes and polling shared by the end-to-end suites and the benchmarks.
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import net from 'node:net';
