@@ -153,7 +153,7 @@ std::string ApiRequest::text(const std::string& name, std::size_t maxBytes) cons
 std::string ApiRequest::required(const std::string& name, std::size_t maxBytes) const {
   auto value = text(name, maxBytes);
   if (value.empty()) {
-    throw ApiError(kBadRequest, "缺少参数 " + name, "매개변수 " + name + " 이(가) 없습니다");
+    throw missingParameter(name);
   }
   return value;
 }
@@ -164,7 +164,7 @@ std::int64_t ApiRequest::integer(const std::string& name, std::int64_t fallback,
   if (value.empty()) return fallback;
   auto number = parseWholeNumber(value);
   if (!number || *number < min || *number > max) {
-    throw ApiError(kBadRequest, "参数 " + name + " 无效", "매개변수 " + name + " 이(가) 올바르지 않습니다");
+    throw invalidParameter(name);
   }
   return *number;
 }

@@ -34,6 +34,14 @@ class ApiError : public std::runtime_error {
   std::string ko_;
 };
 
+// The 400 answers for a request parameter, in both languages.
+inline ApiError invalidParameter(const std::string& name) {
+  return ApiError(kBadRequest, "参数 " + name + " 无效", "매개변수 " + name + " 이(가) 올바르지 않습니다");
+}
+inline ApiError missingParameter(const std::string& name) {
+  return ApiError(kBadRequest, "缺少参数 " + name, "매개변수 " + name + " 이(가) 없습니다");
+}
+
 // What a route answers: data, and for paged lists the paging fields.
 struct ApiReply {
   json data = json::object();

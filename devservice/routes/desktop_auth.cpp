@@ -27,7 +27,7 @@ std::string clientKind(const Context& ctx, bool required) {
   auto client = ctx.req.text("client", 20);
   if (client.empty() && !required) return "unknown";
   if (client != "windows" && client != "macos") {
-    throw ApiError(kBadRequest, "参数 client 无效", "매개변수 client 이(가) 올바르지 않습니다");
+    throw invalidParameter("client");
   }
   return client;
 }

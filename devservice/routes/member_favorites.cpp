@@ -33,7 +33,7 @@ ApiReply check(Context& ctx) {
     if (part.empty()) continue;
     auto id = parseWholeNumber(part);
     if (!id || *id <= 0 || ++count > kMaxCheckedIds) {
-      throw ApiError(kBadRequest, "参数 items_ids 无效", "매개변수 items_ids 이(가) 올바르지 않습니다");
+      throw invalidParameter("items_ids");
     }
     if (ctx.db.scalar("SELECT 1 FROM favorites WHERE member_id = ? AND item_id = ?", {member, *id})) {
       ids.push_back(*id);

@@ -10,7 +10,7 @@ ApiReply add(Context& ctx) {
   const auto& req = ctx.req;
   auto actionType = req.text("action_type", 20);
   if (!actionType.empty() && actionType != "report") {
-    throw ApiError(kBadRequest, "参数 action_type 无效", "매개변수 action_type 이(가) 올바르지 않습니다");
+    throw invalidParameter("action_type");
   }
   auto reason = req.required("reason", 200);
   auto contentType = req.required("content_type", 40);

@@ -10,11 +10,10 @@ ApiReply add(Context& ctx) {
   const auto& req = ctx.req;
   auto actionType = req.text("action_type", 20);
   if (!actionType.empty() && actionType != "block") {
-    throw ApiError(kBadRequest, "参数 action_type 无效", "매개변수 action_type 이(가) 올바르지 않습니다");
+    throw invalidParameter("action_type");
   }
   auto target = req.integer("target_author_id", 0, 0, INT64_MAX);
-  if (target == 0)
-    throw ApiError(kBadRequest, "缺少参数 target_author_id", "매개변수 target_author_id 이(가) 없습니다");
+  if (target == 0) throw missingParameter("target_author_id");
   if (target == member) throw ApiError(kRefused, "无法屏蔽自己", "자기 자신은 차단할 수 없습니다");
   if (!ctx.db.scalar("SELECT id FROM members WHERE id = ?", {target})) {
     throw ApiError(kNotFound, "会员不存在", "회원을 찾을 수 없습니다");

@@ -36,7 +36,7 @@ std::string orderBy(const std::string& sort) {
   if (sort.empty() || sort == "latest") return "ORDER BY i.sort_time DESC, i.id DESC ";
   if (sort == "price_asc") return "ORDER BY i.price ASC, i.id ASC ";
   if (sort == "price_desc") return "ORDER BY i.price DESC, i.id DESC ";
-  throw ApiError(kBadRequest, "参数 sort 无效", "매개변수 sort 이(가) 올바르지 않습니다");
+  throw invalidParameter("sort");
 }
 
 ApiReply index(Context& ctx) {
@@ -57,12 +57,12 @@ ApiReply itemsList(Context& ctx) {
   auto order = orderBy(req.text("sort", 20));
   auto scene = req.text("sale_scene", 40);
   if (!scene.empty() && scene != "personal_used") {
-    throw ApiError(kBadRequest, "参数 sale_scene 无效", "매개변수 sale_scene 이(가) 올바르지 않습니다");
+    throw invalidParameter("sale_scene");
   }
   auto includeCompleted = req.integer("include_completed", 0, 0, 1);
   auto contentLang = req.text("content_lang", 10);
   if (!contentLang.empty() && contentLang != "zh" && contentLang != "ko") {
-    throw ApiError(kBadRequest, "参数 content_lang 无效", "매개변수 content_lang 이(가) 올바르지 않습니다");
+    throw invalidParameter("content_lang");
   }
   auto seller = req.integer("member_id", 0, 0, INT64_MAX);
   // Lists hide the sellers a signed-in reader blocked; readers need no session.
