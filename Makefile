@@ -1,17 +1,26 @@
 # The two commands of the README. Both install what is missing, then build.
+# `make test` builds into a folder of its own whose dev service has its own port, so the suites
+# never collide with an app that `make run` keeps open.
 BUILD ?= build
+TEST_BUILD ?= build-test
+TEST_PORT ?= 43127
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test setup build
+.PHONY: run test setup build test-build
 
 setup:
 	tools/setup.sh
 
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)
+
+test-build: setup
+	cmake -S . -B $(TEST_BUILD) $(CMAKE_FLAGS) -DVORLANE_DEV_PORT=$(TEST_PORT)
+	cmake --build $(TEST_BUILD)
 
 run: build
 	tools/run.sh $(BUILD)
 
-test: build
-	tools/test.sh $(BUILD)
+test: test-build
+	tools/test.sh $(TEST_BUILD)

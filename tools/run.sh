@@ -4,7 +4,7 @@
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
-port=43117
+port="$(cat "$build/dev-port" 2>/dev/null || echo 43117)"
 service="$build/devservice/vorlane-devservice"
 host="$build/host/vorlane-desktop"
 log="$build/devservice.log"

@@ -2,7 +2,8 @@
 import { readFileSync } from 'node:fs';
 import https from 'node:https';
 
-export const DEV_PORT = 43117;
+// The build's port (its dev-port file, passed on by CTest); 43117 is the default build's.
+export const DEV_PORT = Number(process.env.VORLANE_DEV_PORT || 43117);
 export const DEV_ORIGIN = `https://127.0.0.1:${DEV_PORT}`;
 
 let agent;

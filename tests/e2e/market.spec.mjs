@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { launchBrowser, signInBySms, switchLocale } from './browser.mjs';
-import { devJson } from './devService.mjs';
+import { DEV_ORIGIN, devJson } from './devService.mjs';
 
 function apiCalls(page) {
   const calls = [];
@@ -266,7 +266,7 @@ describe('market', () => {
     const id = await page.locator('.market-card.selected').getAttribute('data-item-id');
     assert.equal(
       link,
-      `https://127.0.0.1:43117/shop/index.php?_Action=items&_Method=detail&items_id=${id}`,
+      `${DEV_ORIGIN}/shop/index.php?_Action=items&_Method=detail&items_id=${id}`,
     );
     await dialog().getByRole('button', { name: '关闭' }).click();
     await dialog().waitFor({ state: 'detached' });

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// End-to-end runner: dev service on 43117 with a fresh data folder, the built page on a free
+// End-to-end runner: dev service on the build's port with a fresh data folder, the built page on a free
 // port, then every *.spec.mjs in turn against them in Chromium. Stops everything at the end.
 //
 //   node tests/e2e/run.mjs --build <build dir> [--dist <page folder>] [spec name ...]

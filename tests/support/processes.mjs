@@ -122,28 +122,28 @@ function portAnswers(port) {
 }
 
 /**
- * Starts the dev service on its fixed `port` once no other process (make run, another suite)
- * holds it, trying again when another one takes it first; rejects after `limitMs`.
+ * Starts the dev service on the build's `port`. A port held by another process (a running app of
+ * the same build, another test run) is refused at once with a clear error rather than waited
+ * for; a port that is only being released is tried again for a few seconds.
  */
-export async function startDevServiceWhenFree(binary, port, args, limitMs = 600_000) {
+export async function startDevServiceWhenFree(binary, port, args, limitMs = 5_000) {
   const until = Date.now() + limitMs;
-  let told = false;
   for (;;) {
     if (await portAnswers(port)) {
-      if (!told) console.log(`port ${port} is taken; waiting for it to be free`);
-      told = true;
-    } else {
-      const service = startDevService(binary, ['--port', String(port), ...args]);
-      try {
-        await within(service.ready, 60_000, 'the dev service');
-        return service;
-      } catch (error) {
-        await service.stop();
-        if (!/cannot listen/.test(service.log())) throw error;
-      }
+      throw new Error(
+        `port ${port} is taken by another process (a running app or another test run of this build); stop it, or build with another -DVORLANE_DEV_PORT`,
+      );
+    }
+    const service = startDevService(binary, ['--port', String(port), ...args]);
+    try {
+      await within(service.ready, 60_000, 'the dev service');
+      return service;
+    } catch (error) {
+      await service.stop();
+      if (!/cannot listen/.test(service.log())) throw error;
     }
     if (Date.now() > until) throw new Error(`port ${port} stayed taken for ${limitMs} ms`);
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await new Promise((resolve) => setTimeout(resolve, 250));
   }
 }
 
