@@ -5,25 +5,12 @@
 // XDG folders), with VORLANE_BUILD naming the build folder.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { statSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { DEV_PORT, devJson, trustDevCa } from '../e2e/devService.mjs';
-import {
-  hostBinary,
-  launchHost,
-  requestWindowClose,
-  startDisplayAndDriver,
-  waitForExit,
-  waitForShell,
-  x11CloseTool,
-} from './hostApp.mjs';
-import { startDevServiceWhenFree, within } from '../support/processes.mjs';
+import { after, before, describe } from 'node:test';
+import { requestWindowClose, waitForExit, x11CloseTool } from './hostApp.mjs';
+import { build, hostSuite, signInBySms } from './hostSuite.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const build = path.resolve(process.env.VORLANE_BUILD ?? path.join(here, '../../build'));
 const PHONE = '13800000001';
 const APP_FOLDER = 'com.vorlane.desktop';
 
@@ -32,9 +19,7 @@ function vaultEntry() {
     return execFileSync(
       'secret-tool',
       ['lookup', 'service', APP_FOLDER, 'account', 'v1-auth-session'],
-      {
-        encoding: 'utf8',
-      },
+      { encoding: 'utf8' },
     );
   } catch {
     return '';
@@ -46,118 +31,18 @@ function modeOf(file) {
 }
 
 describe('the host window', { concurrency: false }, () => {
-  let service;
-  let dataDir;
-  let desktop;
-  let host;
-  let signedOutName = '';
+  const suite = hostSuite('main');
+  const { step } = suite;
   let signedInName = '';
 
-  before(async () => {
-    // Never touch a real keyring or the user's own data folder.
-    if (!process.env.VORLANE_KEYRING_INNER)
-      throw new Error('run this suite through tools/with-keyring.sh');
-    const binary = path.join(build, 'devservice', 'vorlane-devservice');
-    const tlsDir = path.join(build, 'devservice', 'tls');
-    trustDevCa(path.join(tlsDir, 'ca.pem'));
-    dataDir = mkdtempSync(path.join(os.tmpdir(), 'vorlane-host-e2e-'));
-    service = await startDevServiceWhenFree(binary, DEV_PORT, [
-      '--data',
-      dataDir,
-      '--tls',
-      tlsDir,
-      '--reset',
-    ]);
-    await devJson('GET', '/dev/health');
-    desktop = await startDisplayAndDriver();
-  });
-
-  after(async () => {
-    await host?.session.end();
-    await desktop?.stop();
-    await service?.stop();
-    if (dataDir) rmSync(dataDir, { recursive: true, force: true });
-  });
-
-  let failedStep = '';
-
-  /**
-   * An `it` that builds on the steps before it: skipped once one failed, and leaving a
-   * screenshot of the window in the build folder when it fails itself.
-   */
-  function step(name, fn) {
-    it(name, async (t) => {
-      if (failedStep) {
-        t.skip(`needs "${failedStep}"`);
-        return;
-      }
-      try {
-        await fn();
-      } catch (error) {
-        failedStep = name;
-        await keepScreenshot(name);
-        if (service) console.error(`dev service log (tail):\n${service.log().slice(-2000)}`);
-        throw error;
-      }
-    });
-  }
-
-  async function keepScreenshot(name) {
-    try {
-      const folder = path.join(build, 'tests', 'host-e2e');
-      mkdirSync(folder, { recursive: true });
-      const file = path.join(folder, `failed-${name.replace(/\W+/g, '-')}.png`);
-      writeFileSync(
-        file,
-        Buffer.from(await within(host.session.screenshot(), 15_000, 'a screenshot'), 'base64'),
-      );
-      console.error(`screenshot of the window: ${file}`);
-    } catch {
-      // no window to show
-    }
-  }
-
-  const accountName = () =>
-    host.session.execute(
-      () => document.querySelector('.sidebar-footer .account-name')?.textContent.trim() ?? '',
-    );
+  before(() => suite.start());
+  after(() => suite.stop());
 
   step('starts with the page inside the host and signs in by SMS', async () => {
-    host = await launchHost(desktop.driver, hostBinary(build));
+    const host = await suite.launch();
     assert.ok(host.pid, 'the driver started the host executable');
-    await waitForShell(host.session);
-    signedOutName = await accountName();
     assert.equal(vaultEntry(), '', 'a fresh keyring holds no session');
-
-    const { session } = host;
-    await session.execute(() => {
-      location.hash = '#/profile';
-    });
-    await session.waitUntil(() => document.querySelector('form.login-panel input[name="phone"]'), {
-      what: 'the sign-in panel',
-    });
-    await session.type(await session.find('form.login-panel input[name="phone"]'), PHONE);
-    await session.click(await session.find('form.login-panel .login-send-button'));
-    await session.waitUntil(
-      (phone) => document.querySelector('.login-hint')?.textContent.includes(phone),
-      {
-        args: [PHONE],
-        what: 'the code-sent hint',
-      },
-    );
-    const { code } = await devJson('GET', `/dev/sms/latest?phone=${PHONE}`);
-    await session.type(await session.find('form.login-panel input[name="code"]'), code);
-    await session.click(await session.find('form.login-panel .login-submit'));
-    await session.waitUntil(() => !document.querySelector('form.login-panel'), {
-      what: 'the panel to go',
-    });
-    signedInName = await session.waitUntil(
-      (before) => {
-        const name = document.querySelector('.sidebar-footer .account-name')?.textContent.trim();
-        return name && name !== before ? name : null;
-      },
-      { args: [signedOutName], what: 'the account block to show the member' },
-    );
+    signedInName = await signInBySms(host.session, PHONE);
 
     // The page handed the session to the host's vault.
     const stored = JSON.parse(vaultEntry());
@@ -167,7 +52,7 @@ describe('the host window', { concurrency: false }, () => {
   });
 
   step('lists the market, opens an item and loads the next page', async () => {
-    const { session } = host;
+    const { session } = suite.host;
     await session.click(await session.find('nav a[href="#/"]'));
     const first = await session.waitUntil(
       () => document.querySelectorAll('.item-list .market-card').length,
@@ -216,11 +101,11 @@ describe('the host window', { concurrency: false }, () => {
   });
 
   step('ends when its window is closed and keeps the cookie jar owner-only', async () => {
-    const { session, pid } = host;
-    await requestWindowClose(x11CloseTool(build), desktop.display);
+    const { session, pid } = suite.host;
+    await requestWindowClose(x11CloseTool(build), suite.desktop.display);
     await waitForExit(pid);
     await session.end();
-    host = undefined;
+    suite.host = null;
 
     const folder = path.join(process.env.XDG_DATA_HOME, APP_FOLDER);
     assert.equal(modeOf(path.join(folder, '.cookies')), '0600');
@@ -228,9 +113,7 @@ describe('the host window', { concurrency: false }, () => {
   });
 
   step('comes back signed in after a restart in the same keyring and data folder', async () => {
-    host = await launchHost(desktop.driver, hostBinary(build));
-    const { session } = host;
-    await waitForShell(session);
+    const { session } = await suite.launch();
     await session.waitUntil(
       (wanted) =>
         document.querySelector('.sidebar-footer .account-name')?.textContent.trim() === wanted,
