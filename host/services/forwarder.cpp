@@ -12,6 +12,7 @@
 #include "../core/scope.hpp"
 #include "cookie_jar.hpp"
 #include "curl_handles.hpp"
+#include "request_headers.hpp"
 
 #ifndef VORLANE_HTTP_VERSION
 #define VORLANE_HTTP_VERSION "0.0.0"
@@ -548,11 +549,17 @@ std::string Forwarder::userAgent() {
 
 Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
   if (!isToken(request.method)) return makeError(ErrorKind::invalid_argument, "invalid HTTP method");
+  if (isForbiddenMethod(request.method)) {
+    return makeError(ErrorKind::refused, "the method " + request.method + " may not be sent");
+  }
   if (!urlInScope(impl_->options.serviceOrigin, request.url) || !isFieldValue(request.url)) {
     return makeError(ErrorKind::refused, std::string(kScopeRefusal));
   }
   for (const auto& [name, value] : request.headers) {
     if (!isToken(name)) return makeError(ErrorKind::invalid_argument, "invalid header name");
+    if (isForbiddenRequestHeader(name, value)) {
+      return makeError(ErrorKind::refused, "the header " + name + " may not be set by the page");
+    }
     if (!isFieldValue(value))
       return makeError(ErrorKind::invalid_argument, "invalid value for header " + name);
   }

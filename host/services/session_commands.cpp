@@ -1,7 +1,7 @@
 #include "credential_store.hpp"
 #include "json_args.hpp"
 #include "services.hpp"
-#include "white_space.hpp"
+#include "session_text.hpp"
 
 namespace vorlane::services {
 namespace {
@@ -28,9 +28,7 @@ void registerSessionCommands(CommandTable& table) {
   table.add("save_auth_session", [](const Json& args, Reply reply) {
     auto sessionJson = stringArg(args, "sessionJson");
     if (!sessionJson) return reply(sessionJson.error());
-    if (isBlankText(sessionJson.value())) {
-      return reply(makeError(ErrorKind::invalid_argument, "empty auth session"));
-    }
+    if (auto allowed = checkSessionText(sessionJson.value()); !allowed) return reply(allowed.error());
     withEntry(reply, [&](CredentialEntry& entry) { return toNull(entry.save(sessionJson.value())); });
   });
 

@@ -194,6 +194,10 @@ class ForwardingTest : public ::testing::Test {
       response.set_header("Set-Cookie", "sid=abc123; Path=/; Secure; HttpOnly; Max-Age=3600");
       response.set_content("{}", "application/json");
     });
+    s.Get("/v1/set-odd-cookie", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Set-Cookie", "odd=1; Path=v1; Secure");
+      response.set_content("{}", "application/json");
+    });
     s.Get("/v1/cookie", [](const httplib::Request& request, httplib::Response& response) {
       response.set_content(headerOr(request, "Cookie"), "text/plain");
     });
@@ -297,6 +301,41 @@ TEST_F(ForwardingTest, MalformedArgumentsAreRefused) {
   EXPECT_FALSE(call("http_fetch_read_body", {{"rid", 987654}}).ok());
 }
 
+TEST_F(ForwardingTest, ForbiddenHeadersAreRefusedAndNothingIsSent) {
+  startHost();
+  // A page-set length shorter than the body would make the server read a
+  // second request out of it.
+  const std::string smuggled = "a=1\r\n\r\nGET /v1/hello HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::vector<std::pair<std::string, std::string>> headers = {
+      {"Content-Length", "3"},
+      {"host", "evil.test"},
+      {"Transfer-Encoding", "chunked"},
+      {"CONNECTION", "close"},
+      {"Cookie", "sid=forged"},
+      {"Sec-Fetch-Mode", "cors"},
+      {"Proxy-Authorization", "Basic eA=="},
+  };
+  for (const auto& [name, value] : headers) {
+    const auto refused = call(
+        "http_fetch", {{"method", "POST"},
+                       {"url", server_.origin() + "/v1/echo"},
+                       {"headers", Json::array({Json::array({"X-Ok", "1"}), Json::array({name, value})})},
+                       {"body", base64Encode(smuggled)}});
+    ASSERT_FALSE(refused.ok()) << name;
+    EXPECT_EQ(refused.error().kind, ErrorKind::refused) << name;
+    EXPECT_NE(refused.error().message.find(name), std::string::npos) << refused.error().message;
+  }
+  const auto trace = create(server_.origin() + "/v1/hello", "TRACE");
+  ASSERT_FALSE(trace.ok());
+  EXPECT_EQ(hits_, 0);
+
+  // The same body without the forged header goes through whole.
+  const auto echoed = fetch("/v1/echo", "POST", Json::array(), base64Encode(smuggled));
+  ASSERT_TRUE(echoed.ok()) << echoed.error().message;
+  EXPECT_EQ(echoed.value().body, smuggled);
+  EXPECT_EQ(hits_, 0);
+}
+
 TEST_F(ForwardingTest, PostBodyAndHeadersArriveUnchanged) {
   startHost();
   std::string binary = pattern(70000);
@@ -333,6 +372,17 @@ TEST_F(ForwardingTest, CookieIsSentOnTheNextRequestAndAfterARestart) {
   const auto afterRestart = fetch("/v1/cookie");
   ASSERT_TRUE(afterRestart.ok()) << afterRestart.error().message;
   EXPECT_EQ(afterRestart.value().body, "sid=abc123");
+}
+
+TEST_F(ForwardingTest, AnOddCookieDoesNotCostTheSessionAfterARestart) {
+  startHost();
+  ASSERT_TRUE(fetch("/v1/set-cookie").ok());
+  ASSERT_TRUE(fetch("/v1/set-odd-cookie").ok());
+  startHost();
+  const auto cookie = fetch("/v1/cookie");
+  ASSERT_TRUE(cookie.ok()) << cookie.error().message;
+  EXPECT_NE(cookie.value().body.find("sid=abc123"), std::string::npos) << cookie.value().body;
+  EXPECT_NE(cookie.value().body.find("odd=1"), std::string::npos) << cookie.value().body;
 }
 
 TEST_F(ForwardingTest, CorruptOrMissingCookieFileGivesAnEmptyJar) {

@@ -5,6 +5,7 @@
 #include "base64.hpp"
 #include "cookie_jar.hpp"
 #include "opener.hpp"
+#include "request_headers.hpp"
 #include "utf8_text.hpp"
 #include "white_space.hpp"
 
@@ -77,6 +78,60 @@ TEST(OpenableUrl, OnlyWebMailAndPhone) {
       {"httpsx://example.com", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.allowed) << c.url;
+}
+
+TEST(RequestHeaders, RefusesWhatABrowserKeepsFromThePage) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool forbidden;
+  };
+  const Case cases[] = {
+      {"Host", "evil.test", true},
+      {"content-length", "0", true},
+      {"CONTENT-LENGTH", "999", true},
+      {"Transfer-Encoding", "chunked", true},
+      {"Connection", "keep-alive", true},
+      {"Keep-Alive", "timeout=5", true},
+      {"Upgrade", "h2c", true},
+      {"TE", "trailers", true},
+      {"Trailer", "X", true},
+      {"Expect", "100-continue", true},
+      {"Cookie", "sid=stolen", true},
+      {"Cookie2", "$Version=1", true},
+      {"Set-Cookie", "a=b", true},
+      {"Origin", "https://evil.test", true},
+      {"Referer", "https://evil.test/", true},
+      {"Accept-Encoding", "gzip", true},
+      {"Accept-Charset", "utf-8", true},
+      {"Access-Control-Request-Method", "PUT", true},
+      {"Access-Control-Request-Headers", "x", true},
+      {"Date", "Thu, 01 Jan 1970 00:00:00 GMT", true},
+      {"DNT", "1", true},
+      {"Via", "1.1 proxy", true},
+      {"Proxy-Authorization", "Basic eA==", true},
+      {"proxy-anything", "x", true},
+      {"Sec-Fetch-Site", "none", true},
+      {"sec-ch-ua", "x", true},
+      {"X-HTTP-Method-Override", "TRACE", true},
+      {"X-Method-Override", "get, Connect", true},
+      {"X-HTTP-Method", " track ", true},
+      {"X-HTTP-Method-Override", "PUT", false},
+      {"Content-Type", "application/json", false},
+      {"Accept", "application/json", false},
+      {"Accept-Language", "ko", false},
+      {"token", "abc", false},
+      {"Authorization", "Bearer x", false},
+      {"X-Custom", "1", false},
+      {"Hosts", "x", false},
+      {"Secret", "x", false},
+      {"Proxied", "x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isForbiddenRequestHeader(c.name, c.value), c.forbidden) << c.name;
+  for (const char* method : {"CONNECT", "trace", "Track"}) EXPECT_TRUE(isForbiddenMethod(method)) << method;
+  for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH", "HEAD", "OPTIONS"}) {
+    EXPECT_FALSE(isForbiddenMethod(method)) << method;
+  }
 }
 
 TEST(CookieFile, AcceptsCurlsFormatAndRefusesAnythingElse) {

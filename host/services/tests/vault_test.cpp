@@ -66,6 +66,34 @@ TEST_F(VaultTest, BlankTextIsRefusedAndTheOldEntryKept) {
   EXPECT_EQ(call("load_auth_session").value(), Json(R"({"token":"kept"})"));
 }
 
+TEST_F(VaultTest, OversizedOrNonTextSessionsAreRefusedAndTheOldEntryKept) {
+  ASSERT_TRUE(save(R"({"token":"kept"})").ok());
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {std::string(64u << 20, 'x'), "auth session too large"},
+      {std::string((1u << 20) + 1, ' '), "auth session too large"},
+      {std::string("{\"token\":\"a\0b\"}", 15), "not valid text"},
+      {std::string(1, '\0'), "not valid text"},
+      {"{\"token\":\"\xff\"}", "not valid text"},
+  };
+  for (const auto& c : cases) {
+    const auto refused = save(c.text);
+    ASSERT_FALSE(refused.ok()) << c.text.size();
+    EXPECT_EQ(refused.error().message.rfind(c.error, 0), 0u) << refused.error().message;
+  }
+  EXPECT_EQ(call("load_auth_session").value(), Json(R"({"token":"kept"})"));
+
+  // Exactly at the limit is still a session.
+  std::string largest = R"({"token":")";
+  largest += std::string((1u << 20) - largest.size() - 2, 'a') + "\"}";
+  ASSERT_EQ(largest.size(), 1u << 20);
+  ASSERT_TRUE(save(largest).ok());
+  EXPECT_EQ(call("load_auth_session").value(), Json(largest));
+}
+
 TEST_F(VaultTest, LoadAfterClearIsNullAndClearTwiceSucceeds) {
   ASSERT_TRUE(save(R"({"token":"gone"})").ok());
   const auto first = call("clear_auth_session");
