@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "mall.hpp"
+
 namespace vorlane::dev {
 
 namespace {
@@ -175,11 +177,13 @@ void Transaction::commit() {
 
 void createSchema(Db& db) {
   for (auto sql : kSchema) db.exec(sql);
+  createMallSchema(db);
 }
 
 void dropSchema(Db& db) {
   // Table names come from the fixed list above, never from a request.
   for (auto table : kTables) db.exec("DROP TABLE IF EXISTS " + std::string(table));
+  dropMallSchema(db);
 }
 
 }  // namespace vorlane::dev

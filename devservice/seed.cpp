@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "mall.hpp"
+
 namespace vorlane::dev {
 
 namespace {
@@ -380,6 +382,7 @@ void seedDatabase(Db& db, std::int64_t now) {
   seedCategories(db);
   seedItems(db, rng, now);
   seedFavoritesAndNotices(db, rng, now);
+  seedMall(db, now);
   tx.commit();
 }
 

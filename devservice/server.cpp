@@ -94,6 +94,9 @@ void Service::Impl::install() {
   registerMemberInform(router);
   registerMemberUgcBlock(router);
   registerMemberMessageCenter(router);
+  registerItems(router);
+  registerMemberCart(router);
+  registerMemberAddress(router);
 
   http->set_payload_max_length(16 * 1024 * 1024);
   http->set_read_timeout(15, 0);
@@ -138,6 +141,7 @@ void Service::Impl::install() {
 
   registerDevEndpoints(*http, state);
   registerImages(*http, state);
+  registerMallImages(*http, state);
   registerSharePage(*http, state);
 
   http->set_exception_handler(

@@ -54,5 +54,8 @@ void registerMemberFavorites(Router& router);
 void registerMemberInform(Router& router);
 void registerMemberUgcBlock(Router& router);
 void registerMemberMessageCenter(Router& router);
+void registerItems(Router& router);
+void registerMemberCart(Router& router);
+void registerMemberAddress(Router& router);
 
 }  // namespace vorlane::dev

@@ -15,6 +15,7 @@ extern const std::string_view kAppPage;
 void registerDevEndpoints(httplib::Server& http, ServiceState& state);
 // Pictures drawn by the service: item images and avatars.
 void registerImages(httplib::Server& http, ServiceState& state);
+void registerMallImages(httplib::Server& http, ServiceState& state);
 // The public share page of a market item.
 void registerSharePage(httplib::Server& http, ServiceState& state);
 
