@@ -21,7 +21,8 @@ void checkRegion(Db& db, std::int64_t areaId, std::int64_t cityId) {
   if (!db.scalar("SELECT 1 FROM regions WHERE id = ? AND parent_id = ?", {cityId, kPrefecture})) {
     throw invalidParameter("city_id");
   }
-  if (areaId != cityId && !db.scalar("SELECT 1 FROM regions WHERE id = ? AND parent_id = ?", {areaId, cityId})) {
+  if (areaId != cityId &&
+      !db.scalar("SELECT 1 FROM regions WHERE id = ? AND parent_id = ?", {areaId, cityId})) {
     throw invalidParameter("area_id");
   }
 }

@@ -11,9 +11,7 @@ ApiError productMissing() {
   return ApiError(kNotFound, "商品不存在或已下架", "상품이 없거나 판매가 종료되었습니다");
 }
 
-ApiError lineMissing() {
-  return ApiError(kNotFound, "购物车中没有该商品", "장바구니에 없는 상품입니다");
-}
+ApiError lineMissing() { return ApiError(kNotFound, "购物车中没有该商品", "장바구니에 없는 상품입니다"); }
 
 void checkStock(std::int64_t quantity, std::int64_t stock) {
   if (stock < 1) throw ApiError(kRefused, "该商品已售罄", "품절된 상품입니다");
@@ -31,7 +29,8 @@ std::int64_t stockOf(Db& db, std::int64_t product) {
 
 // The product of the member's own line; another member's line reads as missing.
 std::int64_t ownLineProduct(Db& db, std::int64_t member, std::int64_t cartId) {
-  auto product = db.scalar("SELECT product_id FROM cart_lines WHERE id = ? AND member_id = ?", {cartId, member});
+  auto product =
+      db.scalar("SELECT product_id FROM cart_lines WHERE id = ? AND member_id = ?", {cartId, member});
   if (!product) throw lineMissing();
   return *product;
 }

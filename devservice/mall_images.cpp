@@ -19,7 +19,8 @@ std::string productSvg(int category, std::int64_t product, int index) {
       << "<path d=\"M120 180l120-60 120 60v150l-120 60-120-60z\" fill=\"hsl(" << hue << ",55%,52%)\"/>"
       << "<path d=\"M120 180l120 60 120-60M240 240v150\" fill=\"none\" stroke=\"#fff\" stroke-width=\"8\" "
       << "stroke-linejoin=\"round\"/>"
-      << "<path d=\"M180 150l120 60\" stroke=\"hsl(" << (hue + 180) % 360 << ",60%,60%)\" stroke-width=\"14\"/>"
+      << "<path d=\"M180 150l120 60\" stroke=\"hsl(" << (hue + 180) % 360
+      << ",60%,60%)\" stroke-width=\"14\"/>"
       << "</g>"
       << R"(<text x="240" y="450" font-family="sans-serif" font-size="24" fill="#333" text-anchor="middle">)"
       << "No." << product << " · " << index << "</text></svg>";
@@ -29,13 +30,13 @@ std::string productSvg(int category, std::int64_t product, int index) {
 }  // namespace
 
 void registerMallImages(httplib::Server& http, ServiceState&) {
-  http.Get(R"(/img/mall/(\d{1,6})/(\d{1,9})-(\d{1,2})\.svg)", [](const httplib::Request& req,
-                                                                 httplib::Response& res) {
-    res.set_header("Cache-Control", "public, max-age=86400");
-    res.set_content(
-        productSvg(std::stoi(req.matches[1]), std::stoll(req.matches[2]), std::stoi(req.matches[3])),
-        "image/svg+xml");
-  });
+  http.Get(R"(/img/mall/(\d{1,6})/(\d{1,9})-(\d{1,2})\.svg)",
+           [](const httplib::Request& req, httplib::Response& res) {
+             res.set_header("Cache-Control", "public, max-age=86400");
+             res.set_content(
+                 productSvg(std::stoi(req.matches[1]), std::stoll(req.matches[2]), std::stoi(req.matches[3])),
+                 "image/svg+xml");
+           });
 }
 
 }  // namespace vorlane::dev

@@ -66,7 +66,9 @@ ApiReply productDetail(Context& ctx) {
     images.push_back(mallImageUrl(origin, productCategoryId(stmt), id, n));
   }
   json store = {{"store_id", productStoreId(stmt)}, {"store_name", productStoreName(stmt, ctx.ko())}};
-  return ApiReply::of({{"items_info", std::move(info)}, {"store_info", std::move(store)}, {"items_image", std::move(images)}});
+  return ApiReply::of({{"items_info", std::move(info)},
+                       {"store_info", std::move(store)},
+                       {"items_image", std::move(images)}});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // items_class, items, member_cart and member_address against a seeded service.
+#include <algorithm>
 #include <set>
 
 #include "service_fixture.hpp"
@@ -15,7 +16,8 @@ class MallContract : public ServiceTest {
   // Every line of the cart, across its store groups.
   std::vector<json> lines(const std::string& token) {
     std::vector<json> out;
-    for (const auto& group : cart(token)["data"]["cart_list"]) {
+    auto reply = cart(token);
+    for (const auto& group : reply["data"]["cart_list"]) {
       for (const auto& line : group["items"]) out.push_back(line);
     }
     return out;
@@ -127,9 +129,11 @@ TEST_F(MallContract, AddingTwiceRaisesTheQuantityAndGroupsByStore) {
   auto token = signIn("13800000001");
   EXPECT_TRUE(lines(token).empty());
   for (int n = 0; n < 2; ++n) {
-    EXPECT_EQ(postForm("/v1/member_cart/cart_add", {{"items_id", "5001"}, {"quantity", "2"}}, token)["code"], 0);
+    EXPECT_EQ(postForm("/v1/member_cart/cart_add", {{"items_id", "5001"}, {"quantity", "2"}}, token)["code"],
+              0);
   }
-  EXPECT_EQ(postForm("/v1/member_cart/cart_add", {{"items_id", "5022"}, {"quantity", "1"}}, token)["code"], 0);
+  EXPECT_EQ(postForm("/v1/member_cart/cart_add", {{"items_id", "5022"}, {"quantity", "1"}}, token)["code"],
+            0);
   auto all = lines(token);
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(lineOf(token, 5001)["items_num"], 4);
@@ -150,15 +154,17 @@ TEST_F(MallContract, QuantitiesStayWithinOneAndTheStock) {
     std::string quantity;
     int code;
   };
-  for (const auto& c : std::vector<Case>{{"0", 400}, {"-1", 400}, {"1.5", 400}, {"abc", 400},
-                                         {std::to_string(stock + 1), 403}}) {
-    expectFailure(postForm("/v1/member_cart/cart_add", {{"items_id", "5002"}, {"quantity", c.quantity}}, token),
-                  c.code);
+  for (const auto& c : std::vector<Case>{
+           {"0", 400}, {"-1", 400}, {"1.5", 400}, {"abc", 400}, {std::to_string(stock + 1), 403}}) {
+    expectFailure(
+        postForm("/v1/member_cart/cart_add", {{"items_id", "5002"}, {"quantity", c.quantity}}, token),
+        c.code);
   }
   EXPECT_TRUE(lines(token).empty());
   // Sold out: product 5005 has no stock.
   expectFailure(postForm("/v1/member_cart/cart_add", {{"items_id", "5005"}, {"quantity", "1"}}, token), 403);
-  expectFailure(postForm("/v1/member_cart/cart_add", {{"items_id", "999999"}, {"quantity", "1"}}, token), 404);
+  expectFailure(postForm("/v1/member_cart/cart_add", {{"items_id", "999999"}, {"quantity", "1"}}, token),
+                404);
 
   ASSERT_EQ(postForm("/v1/member_cart/cart_add", {{"items_id", "5002"}, {"quantity", std::to_string(stock)}},
                      token)["code"],
@@ -166,11 +172,13 @@ TEST_F(MallContract, QuantitiesStayWithinOneAndTheStock) {
   expectFailure(postForm("/v1/member_cart/cart_add", {{"items_id", "5002"}, {"quantity", "1"}}, token), 403);
   auto cartId = std::to_string(lineOf(token, 5002)["cart_id"].get<std::int64_t>());
   for (const auto& q : {std::string("0"), std::to_string(stock + 1), std::string("")}) {
-    expectFailure(postForm("/v1/member_cart/cart_edit_quantity", {{"cart_id", cartId}, {"quantity", q}}, token),
-                  q == "0" || q.empty() ? 400 : 403);
+    expectFailure(
+        postForm("/v1/member_cart/cart_edit_quantity", {{"cart_id", cartId}, {"quantity", q}}, token),
+        q == "0" || q.empty() ? 400 : 403);
   }
-  EXPECT_EQ(postForm("/v1/member_cart/cart_edit_quantity", {{"cart_id", cartId}, {"quantity", "1"}}, token)["code"],
-            0);
+  EXPECT_EQ(
+      postForm("/v1/member_cart/cart_edit_quantity", {{"cart_id", cartId}, {"quantity", "1"}}, token)["code"],
+      0);
   EXPECT_EQ(lineOf(token, 5002)["items_num"], 1);
 }
 
@@ -179,8 +187,8 @@ TEST_F(MallContract, AnotherMembersCartLinesAreRefused) {
   auto theirs = signIn("13800000002");
   auto line = lines(theirs).at(0);
   auto cartId = std::to_string(line["cart_id"].get<std::int64_t>());
-  expectFailure(postForm("/v1/member_cart/cart_edit_quantity", {{"cart_id", cartId}, {"quantity", "1"}}, mine),
-                404);
+  expectFailure(
+      postForm("/v1/member_cart/cart_edit_quantity", {{"cart_id", cartId}, {"quantity", "1"}}, mine), 404);
   expectFailure(postForm("/v1/member_cart/cart_del", {{"cart_id", cartId}}, mine), 404);
   EXPECT_EQ(lineOf(theirs, line["items_id"].get<std::int64_t>())["items_num"], line["items_num"]);
 
@@ -192,16 +200,18 @@ TEST_F(MallContract, AnotherMembersCartLinesAreRefused) {
 TEST_F(MallContract, AddressesKeepExactlyOneDefault) {
   auto token = signIn("13800000003");
   EXPECT_TRUE(addresses(token).empty());
-  Fields first = {{"true_name", "김서연"}, {"area_id", "45062"}, {"city_id", "1674"},
-                  {"area_info", "吉林 延边 延吉 河南区"}, {"address", "光明街 1 号"}, {"mob_phone", "13800000003"},
-                  {"tel_phone", ""}, {"is_default", "false"}};
+  Fields first = {{"true_name", "김서연"},    {"area_id", "45062"},
+                  {"city_id", "1674"},        {"area_info", "吉林 延边 延吉 河南区"},
+                  {"address", "光明街 1 号"}, {"mob_phone", "13800000003"},
+                  {"tel_phone", ""},          {"is_default", "false"}};
   ASSERT_EQ(postForm("/v1/member_address/address_add", first, token)["code"], 0);
   auto list = addresses(token);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["is_default"], "1") << "the first address is the default";
 
-  Fields second = {{"true_name", "김서연"}, {"area_id", "1677"}, {"city_id", ""}, {"area_info", "吉林 延边 珲春"},
-                   {"address", "口岸路 9 号"}, {"mob_phone", "13800000003"}, {"is_default", "true"}};
+  Fields second = {{"true_name", "김서연"},         {"area_id", "1677"},        {"city_id", ""},
+                   {"area_info", "吉林 延边 珲春"}, {"address", "口岸路 9 号"}, {"mob_phone", "13800000003"},
+                   {"is_default", "true"}};
   ASSERT_EQ(postForm("/v1/member_address/address_add", second, token)["code"], 0);
   list = addresses(token);
   ASSERT_EQ(list.size(), 2u);
@@ -223,17 +233,25 @@ TEST_F(MallContract, AddressesKeepExactlyOneDefault) {
 
 TEST_F(MallContract, AddressAddRefusesBadFields) {
   auto token = signIn("13800000003");
-  Fields good = {{"true_name", "김서연"}, {"area_id", "45062"}, {"city_id", "1674"},
-                 {"area_info", "吉林 延边 延吉 河南区"}, {"address", "光明街 1 号"}, {"mob_phone", "13800000003"},
+  Fields good = {{"true_name", "김서연"},    {"area_id", "45062"},
+                 {"city_id", "1674"},        {"area_info", "吉林 延边 延吉 河南区"},
+                 {"address", "光明街 1 号"}, {"mob_phone", "13800000003"},
                  {"is_default", "false"}};
   auto with = [&](const std::string& name, const std::string& value) {
     Fields out;
     for (const auto& [n, v] : good) out.push_back({n, n == name ? value : v});
     return out;
   };
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"true_name", ""}, {"address", " "}, {"area_info", ""}, {"mob_phone", ""}, {"area_id", "45062x"},
-           {"city_id", "1677"}, {"area_id", "999"}, {"is_default", "maybe"}, {"address", std::string(400, 'a')}}) {
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, std::string>>{{"true_name", ""},
+                                                        {"address", " "},
+                                                        {"area_info", ""},
+                                                        {"mob_phone", ""},
+                                                        {"area_id", "45062x"},
+                                                        {"city_id", "1677"},
+                                                        {"area_id", "999"},
+                                                        {"is_default", "maybe"},
+                                                        {"address", std::string(400, 'a')}}) {
     expectFailure(postForm("/v1/member_address/address_add", with(name, value), token), 400);
   }
   EXPECT_TRUE(addresses(token).empty());

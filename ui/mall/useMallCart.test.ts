@@ -103,7 +103,7 @@ describe('mall cart', () => {
     const { cart } = setup();
     await vi.waitFor(() => expect(cart.count.value).toBe(1));
     cart.buyNow(product(5), 3);
-    expect(cart.checkout).toMatchObject({ open: true, amount: 37.5, direct: true, paySerial: '' });
+    expect(cart.checkout).toMatchObject({ open: true, amount: 37.5, direct: true, paySn: '' });
     expect(cart.checkout.lines).toEqual([
       expect.objectContaining({ id: '9', productId: '9', quantity: 3 }),
     ]);

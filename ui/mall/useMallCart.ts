@@ -10,7 +10,7 @@ export interface CheckoutHandOff {
   open: boolean;
   lines: CartLine[];
   amount: number;
-  paySerial: string;
+  paySn: string;
   direct: boolean;
 }
 
@@ -31,7 +31,7 @@ export function useMallCart(
     open: false,
     lines: [],
     amount: 0,
-    paySerial: '',
+    paySn: '',
     direct: false,
   });
   const total = computed(() => cartTotal(cart.value));
@@ -93,7 +93,7 @@ export function useMallCart(
   }
 
   function openCheckout(lines: CartLine[], amount: number, direct: boolean) {
-    Object.assign(checkout, { open: true, lines, amount, paySerial: '', direct });
+    Object.assign(checkout, { open: true, lines, amount, paySn: '', direct });
   }
 
   function buyNow(product: MallProduct | null, quantity: number) {

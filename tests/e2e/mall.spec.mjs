@@ -1,0 +1,293 @@
+// The mall, its cart and the address manager in a plain browser against the dev service.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { launchBrowser, signInBySms } from './browser.mjs';
+
+function apiCalls(page) {
+  const calls = [];
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    if (url.pathname.startsWith('/v1/'))
+      calls.push({ path: url.pathname, query: url.searchParams, body: request.postData() ?? '' });
+  });
+  return {
+    of: (path) => calls.filter((call) => call.path === path),
+    last: (path) => calls.filter((call) => call.path === path).at(-1),
+  };
+}
+
+const cards = '.mall-grid .mall-card';
+
+async function cardIds(page) {
+  return page.locator(cards).evaluateAll((all) => all.map((card) => card.dataset.productId));
+}
+
+/** Waits until the grid shows exactly the products of an items_list reply. */
+async function showsReply(page, replyPromise) {
+  const reply = await (await replyPromise).json();
+  const ids = reply.data.items_list.map((item) => String(item.items_id));
+  await page.waitForFunction(
+    ([selector, expected]) =>
+      [...document.querySelectorAll(selector)].map((card) => card.dataset.productId).join() ===
+      expected.join(),
+    [cards, ids],
+  );
+  return reply;
+}
+
+async function imagesLoaded(locator) {
+  await locator.first().waitFor();
+  const sizes = await locator.evaluateAll((images) =>
+    Promise.all(
+      images.map(async (image) => {
+        if (!image.complete) await new Promise((done) => image.addEventListener('load', done));
+        return image.naturalWidth;
+      }),
+    ),
+  );
+  assert.ok(sizes.length > 0 && sizes.every((width) => width > 0), `image sizes ${sizes}`);
+}
+
+/** Selects the first product from the index on that is in stock; gives its title. */
+async function selectBuyable(page, index) {
+  for (let n = index; ; n++) {
+    const card = page.locator(cards).nth(n);
+    const title = await card.locator('.mall-card-title').innerText();
+    await card.click();
+    await page.locator('.mall-detail .mall-detail-title', { hasText: title }).waitFor();
+    await page
+      .locator(`.mall-detail[data-product-id="${await card.getAttribute('data-product-id')}"]`)
+      .waitFor();
+    if (!(await page.locator('.mall-detail .brand-button').isDisabled())) return title;
+  }
+}
+
+function amountOf(text) {
+  return Number(text.replace(/[^\d.]/g, ''));
+}
+
+describe('mall signed out', () => {
+  let browser;
+  let page;
+
+  before(async () => {
+    browser = await launchBrowser();
+    page = await browser.newPage('/mall');
+    await page.locator(cards).first().waitFor();
+  });
+  after(async () => browser?.close());
+
+  it('browses without a session but asks to sign in for the cart', async () => {
+    await page.locator('.mall-detail .brand-button').waitFor();
+    await page.getByRole('button', { name: '加入购物车' }).click();
+    await page.locator('.mall-notice', { hasText: '请先登录后使用购物功能。' }).waitFor();
+    await page.getByRole('tab', { name: '购物车' }).click();
+    await page.locator('.mall-cart-pane form.login-panel').waitFor();
+    await page.locator('.mall-cart-pane', { hasText: '购物车还是空的。' }).waitFor();
+  });
+});
+
+describe('mall', () => {
+  let browser;
+  let page;
+  let api;
+
+  const detail = () => page.locator('.mall-detail');
+  const cartTab = () => page.getByRole('tab', { name: /购物车/ });
+
+  before(async () => {
+    browser = await launchBrowser();
+    page = await browser.context.newPage();
+    api = apiCalls(page);
+    await signInBySms(page, '13800000001');
+    await page.locator('nav a[href="#/mall"]').first().click();
+    await page.locator(cards).first().waitFor();
+  });
+  after(async () => browser?.close());
+
+  it('shows the first page with images, selects the first product and pages further', async () => {
+    assert.equal((await cardIds(page)).length, 24);
+    await imagesLoaded(page.locator(`${cards} img`).first());
+    const first = page.locator(cards).first();
+    assert.match(await first.getAttribute('class'), /selected/);
+    const title = await first.locator('.mall-card-title').innerText();
+    await detail().locator('.mall-detail-title', { hasText: title }).waitFor();
+    await imagesLoaded(detail().locator('img'));
+    assert.match(await detail().locator('.mall-detail-store').innerText(), /· 库存 \d+ 件/);
+
+    const pane = page.locator('.mall-catalog-pane');
+    const next = page.waitForResponse(
+      (r) => r.url().includes('/v1/items/items_list') && r.url().includes('curpage=2'),
+    );
+    await pane.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    await next;
+    await page.waitForFunction(
+      (selector) => document.querySelectorAll(selector).length === 48,
+      cards,
+    );
+    const ids = await cardIds(page);
+    assert.equal(new Set(ids).size, 48);
+  });
+
+  it('filters by category and searches after a pause', async () => {
+    const chip = page.locator('.mall-chip', { hasText: '数码家电' });
+    const filtered = page.waitForResponse((r) => r.url().includes('/v1/items/items_list'));
+    await chip.click();
+    const reply = await showsReply(page, filtered);
+    assert.ok(reply.data.items_list.length > 0);
+    assert.ok(reply.data.items_list.every((item) => item.gc_id === 204));
+    assert.equal(api.last('/v1/items/items_list').query.get('gc_id'), '204');
+    assert.match(await chip.getAttribute('class'), /active/);
+
+    await page.locator('.mall-chip', { hasText: '全部' }).click();
+    const searched = page.waitForResponse(
+      (r) => r.url().includes('/v1/items/items_list') && r.url().includes('keyword='),
+    );
+    await page.locator('.mall-catalog-pane input[type="search"]').fill(' 泡菜 ');
+    const found = await showsReply(page, searched);
+    assert.equal(api.last('/v1/items/items_list').query.get('keyword'), '泡菜');
+    assert.ok(found.data.items_list.length > 0);
+    for (const text of await page.locator(`${cards} .mall-card-title`).allInnerTexts()) {
+      assert.match(text, /泡菜/);
+    }
+    const all = page.waitForResponse((r) => r.url().includes('/v1/items/items_list'));
+    await page.locator('.mall-catalog-pane input[type="search"]').fill('');
+    await showsReply(page, all);
+  });
+
+  it('adds a product twice and shows the raised quantity in the cart', async () => {
+    const title = await selectBuyable(page, 1);
+    for (let n = 0; n < 2; n++) {
+      await page.getByRole('button', { name: '加入购物车' }).click();
+      await page.locator('.mall-notice', { hasText: '已加入购物车。' }).waitFor();
+      await page.locator('.mall-badge', { hasText: String(n + 1) }).waitFor();
+    }
+    await cartTab().click();
+    const line = page.locator('.mall-cart-line', { hasText: title });
+    await line.locator('.mall-quantity', { hasText: '2' }).waitFor();
+    await imagesLoaded(line.locator('img'));
+    const price = amountOf(await line.locator('.mall-cart-price').innerText());
+    assert.equal(
+      amountOf(await page.locator('.mall-cart-total').innerText()),
+      Math.round(price * 200) / 100,
+    );
+  });
+
+  it('changes a quantity and removes a line', async () => {
+    await page.getByRole('tab', { name: '商品' }).click();
+    const title = await selectBuyable(page, 2);
+    await page.getByRole('button', { name: '加入购物车' }).click();
+    await page.locator('.mall-badge', { hasText: '3' }).waitFor();
+    await cartTab().click();
+    const line = page.locator('.mall-cart-line', { hasText: title });
+    await line.getByRole('button', { name: '增加数量' }).click();
+    await page.locator('.mall-cart-notice', { hasText: '已更新商品数量。' }).waitFor();
+    await line.locator('.mall-quantity', { hasText: '2' }).waitFor();
+    await page.locator('.mall-badge', { hasText: '4' }).waitFor();
+    assert.equal(
+      new URLSearchParams(api.last('/v1/member_cart/cart_edit_quantity').body).get('quantity'),
+      '2',
+    );
+
+    await line.getByRole('button', { name: '从购物车删除' }).click();
+    await page.locator('.mall-cart-notice', { hasText: '已从购物车删除。' }).waitFor();
+    await line.waitFor({ state: 'detached' });
+    await page.locator('.mall-badge', { hasText: '2' }).waitFor();
+  });
+
+  it('checks out the whole cart with its total', async () => {
+    const total = await page.locator('.mall-cart-total').innerText();
+    await page.getByRole('button', { name: '提交订单' }).click();
+    const dialog = page.getByRole('dialog', { name: '确认订单' });
+    await dialog.waitFor();
+    assert.equal(await dialog.getAttribute('data-direct'), 'false');
+    assert.equal(await dialog.locator('.checkout-line').count(), 1);
+    assert.equal(await dialog.locator('.checkout-amount strong').innerText(), total);
+    await dialog.getByRole('button', { name: '关闭' }).click();
+    await dialog.waitFor({ state: 'detached' });
+  });
+
+  it('buy now hands the single line on and leaves the cart alone', async () => {
+    await page.getByRole('tab', { name: '商品' }).click();
+    const title = await selectBuyable(page, 5);
+    const price = amountOf(await detail().locator('.mall-detail-price').innerText());
+    await detail().getByRole('button', { name: '增加数量' }).click();
+    await detail().getByRole('button', { name: '增加数量' }).click();
+    await detail().locator('.mall-quantity', { hasText: '3' }).waitFor();
+    await page.getByRole('button', { name: '立即购买' }).click();
+    const dialog = page.getByRole('dialog', { name: '确认订单' });
+    await dialog.waitFor();
+    assert.equal(await dialog.getAttribute('data-direct'), 'true');
+    assert.equal(await dialog.locator('.checkout-line').count(), 1);
+    await dialog.locator('.checkout-line', { hasText: title }).locator('text=× 3').waitFor();
+    assert.equal(
+      amountOf(await dialog.locator('.checkout-amount strong').innerText()),
+      Math.round(price * 300) / 100,
+    );
+    await page.locator('.mall-badge', { hasText: '2' }).waitFor();
+  });
+
+  it('adds an address, makes it the default and deletes one', async () => {
+    const dialog = page.getByRole('dialog', { name: '确认订单' });
+    const manager = dialog.locator('.address-manager');
+    await manager.locator('text=已保存 2 个地址').waitFor();
+    await manager.getByRole('button', { name: '添加地址' }).click();
+    const save = manager.getByRole('button', { name: '保存地址' });
+    assert.equal(await save.isDisabled(), true);
+    await manager.locator('label', { hasText: '收货人' }).locator('input').fill('金美兰');
+    await manager.locator('label', { hasText: '联系电话' }).locator('input').fill('13800000001');
+    await manager.locator('select.address-district').selectOption({ label: '铁南区' });
+    await manager.locator('.address-preview', { hasText: '吉林 延边 延吉 铁南区' }).waitFor();
+    await manager.locator('label', { hasText: '详细地址' }).locator('input').fill('长白路 5 号');
+    await save.click();
+    await manager.locator('text=地址已保存。').waitFor();
+    await manager.locator('text=已保存 3 个地址').waitFor();
+    const sent = new URLSearchParams(api.last('/v1/member_address/address_add').body);
+    assert.equal(sent.get('area_info'), '吉林 延边 延吉 铁南区');
+    assert.equal(sent.get('city_id'), '1674');
+    assert.equal(sent.get('is_default'), 'false');
+
+    const added = manager.locator('.address-entry', { hasText: '长白路 5 号' });
+    assert.equal(await added.locator('.address-default').count(), 0);
+    await added.getByRole('button', { name: '设为默认地址' }).click();
+    await manager
+      .locator('.address-entry', { hasText: '长白路 5 号' })
+      .locator('.address-default')
+      .waitFor();
+    assert.equal(await manager.locator('.address-default').count(), 1);
+    assert.equal(
+      await manager
+        .locator('.address-entry', { hasText: '长白路 5 号' })
+        .getByRole('button', { name: '设为默认地址' })
+        .isDisabled(),
+      true,
+    );
+
+    const doomed = manager.locator('.address-entry', { hasText: '海兰路 66 号' });
+    page.once('dialog', (box) => {
+      assert.equal(box.message(), '确定删除该地址吗？');
+      void box.dismiss();
+    });
+    const deletions = api.of('/v1/member_address/address_del').length;
+    await doomed.getByRole('button', { name: '删除地址' }).click();
+    assert.equal(api.of('/v1/member_address/address_del').length, deletions);
+    page.once('dialog', (box) => void box.accept());
+    await doomed.getByRole('button', { name: '删除地址' }).click();
+    await manager.locator('text=已保存 2 个地址').waitFor();
+    await doomed.waitFor({ state: 'detached' });
+    await dialog.getByRole('button', { name: '关闭' }).click();
+  });
+
+  it('opens a handed-over sold-out product with both purchase buttons disabled', async () => {
+    await page.evaluate(() => sessionStorage.setItem('vorlane.mall.productId', '5005'));
+    await page.locator('nav a[href="#/"]').first().click();
+    await page.locator('nav a[href="#/mall"]').first().click();
+    await detail().locator('[data-product-id="5005"], .mall-detail-title').first().waitFor();
+    await page.locator('.mall-detail[data-product-id="5005"]').waitFor();
+    assert.equal((await cardIds(page))[0], '5005');
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('vorlane.mall.productId')), null);
+    assert.match(await detail().locator('.mall-detail-store').innerText(), /库存 0 件/);
+    assert.equal(await page.getByRole('button', { name: '加入购物车' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: '立即购买' }).isDisabled(), true);
+  });
+});
