@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "mall.hpp"
+#include "profile_tables.hpp"
 
 namespace vorlane::dev {
 
@@ -178,12 +179,14 @@ void Transaction::commit() {
 void createSchema(Db& db) {
   for (auto sql : kSchema) db.exec(sql);
   createMallSchema(db);
+  createProfileSchema(db);
 }
 
 void dropSchema(Db& db) {
   // Table names come from the fixed list above, never from a request.
   for (auto table : kTables) db.exec("DROP TABLE IF EXISTS " + std::string(table));
   dropMallSchema(db);
+  dropProfileSchema(db);
 }
 
 }  // namespace vorlane::dev

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mall.hpp"
+#include "seed/profile.hpp"
 
 namespace vorlane::dev {
 
@@ -383,6 +384,7 @@ void seedDatabase(Db& db, std::int64_t now) {
   seedItems(db, rng, now);
   seedFavoritesAndNotices(db, rng, now);
   seedMall(db, now);
+  seedProfile(db, now);
   tx.commit();
 }
 

@@ -97,6 +97,9 @@ void Service::Impl::install() {
   registerItems(router);
   registerMemberCart(router);
   registerMemberAddress(router);
+  registerMemberIndex(router);
+  registerMyItems(router);
+  registerMyTopics(router);
 
   http->set_payload_max_length(16 * 1024 * 1024);
   http->set_read_timeout(15, 0);

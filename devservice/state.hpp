@@ -57,5 +57,8 @@ void registerMemberMessageCenter(Router& router);
 void registerItems(Router& router);
 void registerMemberCart(Router& router);
 void registerMemberAddress(Router& router);
+void registerMemberIndex(Router& router);
+void registerMyItems(Router& router);
+void registerMyTopics(Router& router);
 
 }  // namespace vorlane::dev

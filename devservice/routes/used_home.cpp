@@ -18,7 +18,7 @@ constexpr const char* kListWhere =
     "  OR c.name_zh LIKE ?3 ESCAPE '\\' OR c.name_ko LIKE ?3 ESCAPE '\\' "
     "  OR r.name_zh LIKE ?3 ESCAPE '\\' OR r.name_ko LIKE ?3 ESCAPE '\\' "
     "  OR t.name_zh LIKE ?3 ESCAPE '\\' OR t.name_ko LIKE ?3 ESCAPE '\\') "
-    "AND (?4 = 1 OR i.trade_status <> 'sold' OR i.sold_at >= ?5) "
+    "AND (?4 = 1 OR i.trade_status <> 'sold' OR i.sold_at >= ?5) AND i.trade_status <> 'paused' "
     "AND i.member_id NOT IN (SELECT target_id FROM blocks WHERE member_id = ?6) "
     "AND (?7 = 0 OR i.member_id = ?7) ";
 
