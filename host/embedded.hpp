@@ -13,5 +13,6 @@ std::string_view bridgeScript();
 std::string_view dragRegionScript();
 std::string_view linkInterceptorScript();
 std::string_view extraCaPem();  // empty: system trust only
+std::string_view serviceCertPem();  // the dev service's certificate; empty for a real origin
 
 }  // namespace vorlane::embedded

@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { statSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe } from 'node:test';
+import { DEV_ORIGIN } from '../e2e/devService.mjs';
 import { requestWindowClose, waitForExit, x11CloseTool } from './hostApp.mjs';
 import { build, hostSuite, signInBySms } from './hostSuite.mjs';
 
@@ -24,6 +25,30 @@ function vaultEntry() {
   } catch {
     return '';
   }
+}
+
+/** Waits until every image on screen has settled; resolves with [address, natural width] pairs. */
+function imagesOnScreen(session, what) {
+  return session.waitUntil(
+    () => {
+      const shown = [...document.querySelectorAll('img')].filter((img) => {
+        const box = img.getBoundingClientRect();
+        return box.width > 0 && box.bottom > 0 && box.top < innerHeight;
+      });
+      if (shown.length === 0 || shown.some((img) => !img.complete)) return null;
+      return shown.map((img) => [img.currentSrc, img.naturalWidth]);
+    },
+    { what },
+  );
+}
+
+function assertAllLoaded(images) {
+  const broken = images.filter(([, width]) => !(width > 0));
+  assert.deepEqual(broken, [], 'every image on screen has loaded');
+  assert.ok(
+    images.some(([src]) => src.startsWith(DEV_ORIGIN)),
+    `images come from the service: ${images.map(([src]) => src).join(', ')}`,
+  );
 }
 
 function modeOf(file) {
@@ -61,6 +86,7 @@ describe('the host window', { concurrency: false }, () => {
       },
     );
     assert.ok(first >= 2, `first page has ${first} cards`);
+    assertAllLoaded(await imagesOnScreen(session, 'the card images on screen'));
 
     const title = await session.execute(
       () =>
@@ -81,6 +107,14 @@ describe('the host window', { concurrency: false }, () => {
       ),
       /selected/,
     );
+    const detailImage = await session.waitUntil(
+      () => {
+        const img = document.querySelector('.market-detail-pane img');
+        return img && img.complete ? [img.currentSrc, img.naturalWidth] : null;
+      },
+      { what: 'the detail image' },
+    );
+    assertAllLoaded([detailImage]);
 
     await session.execute(() => {
       const area = document.querySelector('.market-list-pane .market-list-area');
