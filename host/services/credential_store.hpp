@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,19 +16,30 @@ namespace vorlane::services {
 // (secret.vault.cpp). Windows: a generic credential whose target is
 // "<account>.<service>", user name the account, secret the UTF-16LE text
 // (at most 2560 bytes), ERROR_NOT_FOUND (1168) meaning "no entry".
+//
+// Calls never block: `done` runs exactly once, later, on the thread that runs
+// the default main context (the UI thread). A store that does not answer
+// within the entry's time limit gives an error; its late answer is dropped.
 class CredentialEntry {
  public:
+  template <class T>
+  using Done = std::function<void(Result<T>)>;
+
   virtual ~CredentialEntry() = default;
 
   // Replaces any earlier secret.
-  virtual Result<Unit> save(std::string_view secret) = 0;
+  virtual void save(std::string secret, Done<Unit> done) = 0;
   // nullopt when there is no entry.
-  virtual Result<std::optional<std::string>> load() = 0;
+  virtual void load(Done<std::optional<std::string>> done) = 0;
   // Succeeds also when there is no entry.
-  virtual Result<Unit> clear() = 0;
+  virtual void clear(Done<Unit> done) = 0;
 };
 
-[[nodiscard]] Result<std::unique_ptr<CredentialEntry>> openCredentialEntry(std::string_view service,
-                                                                           std::string_view account);
+// How long the store may take to answer one call.
+inline constexpr std::chrono::milliseconds kCredentialStoreTimeLimit{5000};
+
+[[nodiscard]] Result<std::unique_ptr<CredentialEntry>> openCredentialEntry(
+    std::string_view service, std::string_view account,
+    std::chrono::milliseconds timeLimit = kCredentialStoreTimeLimit);
 
 }  // namespace vorlane::services

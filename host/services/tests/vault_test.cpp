@@ -1,10 +1,12 @@
 // Runs inside tools/with-keyring.sh: a private, unlocked gnome-keyring.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "services.hpp"
 
@@ -23,8 +25,8 @@ class VaultTest : public ::testing::Test {
     if (handler == nullptr) return makeError(ErrorKind::not_found, "no command " + command);
     std::optional<Result<Json>> answer;
     (*handler)(args, [&](Result<Json> result) { answer.emplace(std::move(result)); });
-    // The session commands answer before they return.
-    if (!answer) return makeError(ErrorKind::platform, "no answer");
+    // The store answers on the main loop, which the UI thread would be running.
+    while (!answer) g_main_context_iteration(nullptr, TRUE);
     return std::move(*answer);
   }
 
@@ -92,6 +94,25 @@ TEST_F(VaultTest, OversizedOrNonTextSessionsAreRefusedAndTheOldEntryKept) {
   ASSERT_EQ(largest.size(), 1u << 20);
   ASSERT_TRUE(save(largest).ok());
   EXPECT_EQ(call("load_auth_session").value(), Json(largest));
+}
+
+TEST_F(VaultTest, CommandsAnswerInTheOrderTheyCame) {
+  std::vector<std::string> answers;
+  auto send = [&](const std::string& command, const Json& args, const std::string& tag) {
+    (*table_.find(command))(args, [&answers, tag](Result<Json> result) {
+      answers.push_back(tag + (result.ok() ? "" : " failed"));
+    });
+  };
+  send("save_auth_session", {{"sessionJson", R"({"token":"one"})"}}, "save one");
+  send("save_auth_session", {{"sessionJson", " "}}, "save blank");
+  send("load_auth_session", Json::object(), "load");
+  send("clear_auth_session", Json::object(), "clear");
+  send("save_auth_session", {{"sessionJson", R"({"token":"two"})"}}, "save two");
+  EXPECT_TRUE(answers.empty());  // nothing waits on the store inside the call
+  while (answers.size() < 5) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{"save one", "save blank failed", "load", "clear", "save two"}));
+  EXPECT_EQ(call("load_auth_session").value(), Json(R"({"token":"two"})"));
 }
 
 TEST_F(VaultTest, LoadAfterClearIsNullAndClearTwiceSucceeds) {
