@@ -33,6 +33,12 @@ MainWindow::MainWindow(const HostContext& host, const CommandTable& commands, st
   windowCommands_.add("window_start_dragging", [this](const Json&, Reply reply) { reply(startDragging()); });
   windowCommands_.add("window_toggle_maximize",
                       [this](const Json&, Reply reply) { reply(toggleMaximize()); });
+  windowCommands_.add("window_edit_menu_labels", [this](const Json& args, Reply reply) {
+    auto labels = editMenuLabelsFrom(args);
+    if (!labels) return reply(labels.error());
+    web_->setEditMenuLabels(std::move(labels.value()));
+    reply(Json(nullptr));
+  });
 
   const auto dataDir = appDataDir(host.identity.identifier);
   web_ = std::make_unique<WebView>(WebViewOptions{

@@ -1,9 +1,13 @@
 #include "wkg.web_view.hpp"
 
+#include <string>
+#include <utility>
+
 #include "core/origin.hpp"
 #include "embedded.hpp"
 #include "wkg.automation.hpp"
 #include "wkg.scheme.hpp"
+#include "wkg.service_trust.hpp"
 
 namespace vorlane::shell {
 namespace {
@@ -48,6 +52,9 @@ WebView::WebView(const WebViewOptions& options)
                    "user-content-manager", content_.get(), "settings", settings.get(),
                    "is-controlled-by-automation", automationEnabled() ? TRUE : FALSE, nullptr))));
   offerToAutomation(context_.get(), view_.get());
+  // The session the view really uses: under automation that is the driver's own.
+  trustServiceCertificate(webkit_web_view_get_network_session(view_.get()), host_.serviceOrigin,
+                          embedded::extraCaPem(), embedded::serviceCertPem());
 
   bridge_ = std::make_unique<Bridge>(content_.get(), view_.get(),
                                      Dispatcher(DispatcherOptions{
@@ -58,14 +65,45 @@ WebView::WebView(const WebViewOptions& options)
                                          .windowCommands = options.windowCommands,
                                      }));
   policy_ = SignalConnection(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  contextMenu_ = SignalConnection(view_.get(), "context-menu", G_CALLBACK(onContextMenu), this);
 }
 
 WebView::~WebView() {
   policy_.disconnect();
+  contextMenu_.disconnect();
   bridge_.reset();
 }
 
 void WebView::load() { webkit_web_view_load_uri(view_.get(), host_.startUrl.c_str()); }
+
+// Only the editing entries, in the page's language; no links, reload or inspector.
+gboolean WebView::onContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                gpointer self) {
+  const auto& labels = static_cast<WebView*>(self)->editLabels_;
+  const auto actions =
+      editMenuActions(webkit_hit_test_result_context_is_editable(hit) != FALSE,
+                      webkit_hit_test_result_context_is_selection(hit) != FALSE, labels.has_value());
+  if (actions.empty()) return TRUE;  // no menu at all
+  webkit_context_menu_remove_all(menu);
+  for (const auto action : actions) {
+    const auto [stock, label] = [&]() -> std::pair<WebKitContextMenuAction, const std::string&> {
+      switch (action) {
+        case EditAction::cut:
+          return {WEBKIT_CONTEXT_MENU_ACTION_CUT, labels->cut};
+        case EditAction::copy:
+          return {WEBKIT_CONTEXT_MENU_ACTION_COPY, labels->copy};
+        case EditAction::paste:
+          return {WEBKIT_CONTEXT_MENU_ACTION_PASTE, labels->paste};
+        case EditAction::selectAll:
+          break;
+      }
+      return {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, labels->selectAll};
+    }();
+    webkit_context_menu_append(
+        menu, webkit_context_menu_item_new_from_stock_action_with_label(stock, label.c_str()));
+  }
+  return FALSE;
+}
 
 gboolean WebView::onDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self) {

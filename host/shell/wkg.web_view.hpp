@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/command.hpp"
+#include "core/edit_menu.hpp"
 #include "core/host_context.hpp"
 #include "gtk.objects.hpp"
 #include "wkg.bridge.hpp"
@@ -30,10 +32,14 @@ class WebView {
 
   [[nodiscard]] GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   void load();
+  // Texts of the right-click menu; until the page gives them there is no menu.
+  void setEditMenuLabels(EditMenuLabels labels) { editLabels_ = std::move(labels); }
 
  private:
   static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
+  static gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                gpointer self);
 
   const HostContext& host_;
   GObjectPtr<WebKitWebContext> context_;
@@ -42,6 +48,8 @@ class WebView {
   GObjectPtr<WebKitWebView> view_;
   std::unique_ptr<Bridge> bridge_;
   SignalConnection policy_;
+  SignalConnection contextMenu_;
+  std::optional<EditMenuLabels> editLabels_;
 };
 
 }  // namespace vorlane::shell

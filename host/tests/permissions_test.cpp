@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"main", "clipboard_write_text", R"({"text":"https://vorlane.example/i/1"})", true, ""},
         PermissionCase{"main", "window_start_dragging", "{}", true, ""},
         PermissionCase{"main", "window_toggle_maximize", "{}", true, ""},
+        PermissionCase{"main", "window_edit_menu_labels", "{}", true, ""},
         // Forwarding outside the service origin.
         PermissionCase{"main", "http_fetch", R"({"method":"GET","url":"https://evil.example/v1"})", false,
                        "url not allowed on the configured scope"},

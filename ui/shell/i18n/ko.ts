@@ -26,6 +26,10 @@ export default {
     confirm: '확인',
     primaryNav: '주요 메뉴',
     notifications: '알림',
+    cut: '잘라내기',
+    copy: '복사',
+    paste: '붙여넣기',
+    selectAll: '모두 선택',
   },
   searchAssist: {
     history: '최근 검색어',
@@ -446,6 +450,9 @@ export default {
     invalidResponse: '서버 응답을 확인할 수 없습니다.',
     secureStorage:
       '비밀번호는 사용하지 않으며, 승인된 로그인 세션만 macOS Keychain 또는 Windows 자격 증명 관리자에 보관됩니다.',
+    // Platform-specific: shown instead of secureStorage on Linux.
+    secureStorageLinux:
+      '비밀번호는 사용하지 않으며, 승인된 로그인 세션만 시스템 키링(Secret Service)에 보관됩니다.',
     sessionRequired: '로그인이 필요합니다',
   },
   theme: {

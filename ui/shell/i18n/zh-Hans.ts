@@ -26,6 +26,10 @@ export default {
     confirm: '确认',
     primaryNav: '主菜单',
     notifications: '通知',
+    cut: '剪切',
+    copy: '复制',
+    paste: '粘贴',
+    selectAll: '全选',
   },
   searchAssist: {
     history: '最近搜索',
@@ -439,6 +443,9 @@ export default {
     invalidResponse: '无法识别服务器响应。',
     secureStorage:
       '无需使用密码，仅将已授权的登录会话安全保存在 macOS 钥匙串或 Windows 凭据管理器中。',
+    // Platform-specific: shown instead of secureStorage on Linux.
+    secureStorageLinux:
+      '无需使用密码，仅将已授权的登录会话安全保存在系统密钥环（Secret Service）中。',
     sessionRequired: '需要登录',
   },
   theme: {
