@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "community.hpp"
 #include "mall.hpp"
 #include "profile_tables.hpp"
 
@@ -180,6 +181,7 @@ void createSchema(Db& db) {
   for (auto sql : kSchema) db.exec(sql);
   createMallSchema(db);
   createProfileSchema(db);
+  createCommunitySchema(db);
 }
 
 void dropSchema(Db& db) {
@@ -187,6 +189,7 @@ void dropSchema(Db& db) {
   for (auto table : kTables) db.exec("DROP TABLE IF EXISTS " + std::string(table));
   dropMallSchema(db);
   dropProfileSchema(db);
+  dropCommunitySchema(db);
 }
 
 }  // namespace vorlane::dev

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "members.hpp"
+#include "uploads.hpp"
 
 namespace vorlane::dev {
 
@@ -10,7 +11,9 @@ const char* const kItemSelect =
     "SELECT i.id, i.common_id, i.member_id, i.category_id, i.content_lang, i.title_zh, i.title_ko, "
     "i.body_zh, i.body_ko, i.price, i.trade_status, i.click_count, i.favorite_count, i.image_count, "
     "i.added_at, i.sort_time, m.nickname, m.truename, m.store_name, m.username, "
-    "r.name_zh, r.name_ko, t.name_zh, t.name_ko, c.name_zh, c.name_ko "
+    "r.name_zh, r.name_ko, t.name_zh, t.name_ko, c.name_zh, c.name_ko, "
+    "(SELECT group_concat(name, ',') FROM (SELECT name FROM photos WHERE owner = 'item' AND owner_id = i.id "
+    "  ORDER BY position)) "
     "FROM items i JOIN members m ON m.id = i.member_id JOIN categories c ON c.id = i.category_id "
     "JOIN regions r ON r.id = i.region_id LEFT JOIN regions t ON t.id = r.parent_id ";
 
@@ -41,7 +44,8 @@ enum Col {
   kTownZh,
   kTownKo,
   kCategoryZh,
-  kCategoryKo
+  kCategoryKo,
+  kPhotos
 };
 }  // namespace
 
@@ -60,6 +64,22 @@ json itemImageList(const std::string& origin, std::int64_t categoryId, std::int6
   }
   return list;
 }
+
+namespace {
+// Members' own pictures come in one size.
+json uploadedImageList(const std::string& origin, const std::string& names) {
+  json list = json::array();
+  std::size_t start = 0;
+  while (start < names.size()) {
+    auto comma = names.find(',', start);
+    if (comma == std::string::npos) comma = names.size();
+    auto url = uploadUrl(origin, names.substr(start, comma - start));
+    list.push_back({{"_big", url}, {"_mid", url}, {"_small", url}});
+    start = comma + 1;
+  }
+  return list;
+}
+}  // namespace
 
 json sellerRecord(const Statement& row, const std::string& origin) {
   return {{"member_id", row.i64(kMemberId)},        {"nickname", row.text(kNickname)},
@@ -91,7 +111,8 @@ json itemRecord(const Statement& row, const std::string& origin, bool korean) {
                  {"items_body", "<p>" + body + "</p>"},
                  {"favorite_count", row.i64(kFavorites)},
                  {"click_count", row.i64(kClicks)}};
-  auto images = itemImageList(origin, category, id, static_cast<int>(row.i64(kImages)));
+  auto images = row.isNull(kPhotos) ? itemImageList(origin, category, id, static_cast<int>(row.i64(kImages)))
+                                     : uploadedImageList(origin, row.text(kPhotos));
   if (!images.empty()) {
     record["items_image_url"] = images[0]["_big"];
     record["items_thumb"] = images[0]["_small"];

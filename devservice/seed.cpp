@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "community.hpp"
 #include "mall.hpp"
 #include "seed/profile.hpp"
 
@@ -385,6 +386,7 @@ void seedDatabase(Db& db, std::int64_t now) {
   seedFavoritesAndNotices(db, rng, now);
   seedMall(db, now);
   seedProfile(db, now);
+  seedCommunity(db, now);
   tx.commit();
 }
 

@@ -7,9 +7,11 @@
 #include <iostream>
 #include <regex>
 
+#include "community.hpp"
 #include "members.hpp"
 #include "seed.hpp"
 #include "state.hpp"
+#include "uploads.hpp"
 #include "web_pages.hpp"
 
 namespace vorlane::dev {
@@ -100,6 +102,9 @@ void Service::Impl::install() {
   registerMemberIndex(router);
   registerMyItems(router);
   registerMyTopics(router);
+  registerNeighborhoodHub(router);
+  registerMemberNeighborhoodHub(router);
+  registerMemberPersonalStore(router);
 
   http->set_payload_max_length(16 * 1024 * 1024);
   http->set_read_timeout(15, 0);
@@ -146,6 +151,8 @@ void Service::Impl::install() {
   registerImages(*http, state);
   registerMallImages(*http, state);
   registerSharePage(*http, state);
+  registerCommunityImages(*http);
+  registerUploadFiles(*http, state);
 
   http->set_exception_handler(
       [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {

@@ -60,5 +60,8 @@ void registerMemberAddress(Router& router);
 void registerMemberIndex(Router& router);
 void registerMyItems(Router& router);
 void registerMyTopics(Router& router);
+void registerNeighborhoodHub(Router& router);
+void registerMemberNeighborhoodHub(Router& router);
+void registerMemberPersonalStore(Router& router);
 
 }  // namespace vorlane::dev

@@ -1,0 +1,91 @@
+import { ref, type Ref } from 'vue';
+import { addPostComment, loadPostComments, loadPostDetail, setPostLike } from './communityApi';
+import type { CommunityComment, CommunityPost } from './communityPost';
+
+/** The selected post, its comments, the like button and the comment form. */
+export function usePostDetail(locale: Ref<string>, signedIn: () => boolean) {
+  const selected = ref<CommunityPost | null>(null);
+  const comments = ref<CommunityComment[]>([]);
+  const detailLoading = ref(false);
+  const commentText = ref('');
+  const commenting = ref(false);
+  // Raised by every selection: replies for an earlier one are dropped.
+  let request = 0;
+
+  async function select(post: CommunityPost) {
+    const current = ++request;
+    selected.value = post;
+    detailLoading.value = true;
+    try {
+      const [detail, loaded] = await Promise.all([
+        loadPostDetail(post, locale.value),
+        loadPostComments(post, locale.value),
+      ]);
+      if (current !== request) return;
+      selected.value = detail;
+      comments.value = loaded;
+    } catch {
+      if (current !== request) return;
+      selected.value = post;
+      comments.value = [];
+    } finally {
+      if (current === request) detailLoading.value = false;
+    }
+  }
+
+  function clear() {
+    request++;
+    selected.value = null;
+    comments.value = [];
+    detailLoading.value = false;
+  }
+
+  async function toggleLike() {
+    const post = selected.value;
+    if (!post || !signedIn()) return;
+    const wanted = !post.liked;
+    try {
+      await setPostLike(post, wanted);
+    } catch {
+      return;
+    }
+    // Only after the service agreed; a like taken back never goes below 0.
+    if (selected.value?.id !== post.id) return;
+    const likes = Math.max(0, selected.value.likes + (wanted ? 1 : -1));
+    selected.value = { ...selected.value, liked: wanted, likes };
+  }
+
+  async function sendComment() {
+    const post = selected.value;
+    const content = commentText.value.trim();
+    if (!post || !signedIn() || !content || commenting.value) return;
+    commenting.value = true;
+    try {
+      await addPostComment(post, content);
+      commentText.value = '';
+      const loaded = await loadPostComments(post, locale.value);
+      if (selected.value?.id === post.id) {
+        comments.value = loaded;
+        selected.value = { ...selected.value, comments: loaded.length };
+      }
+    } catch {
+      // The text stays in the field.
+    } finally {
+      commenting.value = false;
+    }
+  }
+
+  return {
+    selected,
+    comments,
+    detailLoading,
+    commentText,
+    commenting,
+    select,
+    clear,
+    toggleLike,
+    sendComment,
+  };
+}
+
+export type PostDetail = ReturnType<typeof usePostDetail>;
