@@ -42,8 +42,8 @@ constexpr std::string_view kSchema[] = {
 };
 
 const std::vector<CommunityClass> kClasses = {
-    {22, "邻里生活", "동네생활"}, {21, "本地资讯", "지역 소식"}, {23, "美食探店", "맛집 탐방"},
-    {24, "求助问答", "도움 요청"}, {25, "招聘求职", "구인구직"}, {26, "房屋租售", "부동산"},
+    {22, "邻里生活", "동네생활"},  {21, "本地资讯", "지역 소식"}, {23, "美食探店", "맛집 탐방"},
+    {24, "求助问答", "도움 요청"}, {25, "招聘求职", "구인구직"},  {26, "房屋租售", "부동산"},
     {27, "宠物", "반려동물"},      {28, "活动聚会", "모임·행사"}, {29, "失物招领", "분실물 센터"},
 };
 
@@ -107,8 +107,8 @@ std::vector<std::string> imagesOf(const Statement& row, const std::string& origi
   }
   if (!out.empty()) return out;
   for (std::int64_t n = 1; n <= row.i64(kImageCount); ++n) {
-    out.push_back(origin + "/img/life/" + std::to_string(row.i64(kClassId)) + "/" + std::to_string(row.i64(kId)) +
-                  "-" + std::to_string(n) + ".svg");
+    out.push_back(origin + "/img/life/" + std::to_string(row.i64(kClassId)) + "/" +
+                  std::to_string(row.i64(kId)) + "-" + std::to_string(n) + ".svg");
   }
   return out;
 }
@@ -130,7 +130,8 @@ std::string lifeSvg(int classId, std::int64_t post, int index) {
   std::ostringstream svg;
   svg << R"(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="400" viewBox="0 0 600 400">)"
       << "<rect width=\"600\" height=\"400\" fill=\"hsl(" << hue << ",60%,78%)\"/>"
-      << "<circle cx=\"" << sun << "\" cy=\"110\" r=\"46\" fill=\"hsl(" << (hue + 180) % 360 << ",80%,88%)\"/>"
+      << "<circle cx=\"" << sun << "\" cy=\"110\" r=\"46\" fill=\"hsl(" << (hue + 180) % 360
+      << ",80%,88%)\"/>"
       << "<path d=\"M0 300 Q150 " << 180 + classId % 7 * 10 << " 300 290 T600 260 V400 H0z\" fill=\"hsl("
       << (hue + 30) % 360 << ",45%,45%)\"/>"
       << "<path d=\"M0 340 Q200 280 380 330 T600 320 V400 H0z\" fill=\"hsl(" << (hue + 60) % 360

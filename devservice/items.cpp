@@ -112,7 +112,7 @@ json itemRecord(const Statement& row, const std::string& origin, bool korean) {
                  {"favorite_count", row.i64(kFavorites)},
                  {"click_count", row.i64(kClicks)}};
   auto images = row.isNull(kPhotos) ? itemImageList(origin, category, id, static_cast<int>(row.i64(kImages)))
-                                     : uploadedImageList(origin, row.text(kPhotos));
+                                    : uploadedImageList(origin, row.text(kPhotos));
   if (!images.empty()) {
     record["items_image_url"] = images[0]["_big"];
     record["items_thumb"] = images[0]["_small"];

@@ -17,7 +17,9 @@ bool startsWith(const std::string& bytes, std::size_t at, std::string_view prefi
   return bytes.size() >= at + prefix.size() && bytes.compare(at, prefix.size(), prefix) == 0;
 }
 
-std::filesystem::path uploadFolder(const ServiceState& service) { return service.options.dataDir / "uploads"; }
+std::filesystem::path uploadFolder(const ServiceState& service) {
+  return service.options.dataDir / "uploads";
+}
 
 std::string mimeOf(const std::string& name) {
   auto ext = name.substr(name.rfind('.') + 1);
@@ -42,7 +44,8 @@ std::optional<ImageType> sniffImage(const std::string& bytes) {
   if (startsWith(bytes, 0, "RIFF") && startsWith(bytes, 8, "WEBP")) return ImageType{"image/webp", "webp"};
   // ISO base media file: a box size, "ftyp" and the major brand.
   if (startsWith(bytes, 4, "ftyp") && bytes.size() >= 12) {
-    static const std::string_view kBrands[] = {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"};
+    static const std::string_view kBrands[] = {"heic", "heix", "hevc", "hevx",
+                                               "heim", "heis", "mif1", "msf1"};
     for (auto brand : kBrands) {
       if (startsWith(bytes, 8, brand)) return ImageType{"image/heic", "heic"};
     }
@@ -75,8 +78,9 @@ std::string storeUpload(Db& db, const ServiceState& service, std::int64_t member
     if (!out) throw std::runtime_error("cannot write " + partial.string());
   }
   std::filesystem::rename(partial, target);
-  db.exec("INSERT INTO uploads (name, member_id, purpose, mime, bytes, created_at) VALUES (?, ?, ?, ?, ?, ?)",
-          {name, member, purpose, type->mime, static_cast<std::int64_t>(file->content.size()), service.now()});
+  db.exec(
+      "INSERT INTO uploads (name, member_id, purpose, mime, bytes, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+      {name, member, purpose, type->mime, static_cast<std::int64_t>(file->content.size()), service.now()});
   return name;
 }
 
@@ -111,13 +115,15 @@ std::vector<std::string> claimUploads(Db& db, std::int64_t member, const std::st
     // Each upload is the member's own and used once.
     if (db.exec("UPDATE uploads SET used = 1 WHERE name = ? AND member_id = ? AND purpose = ? AND used = 0",
                 {name, member, purpose}) != 1) {
-      throw ApiError(kBadRequest, "图片无效或已使用，请重新上传", "이미지가 올바르지 않거나 이미 사용되었습니다");
+      throw ApiError(kBadRequest, "图片无效或已使用，请重新上传",
+                     "이미지가 올바르지 않거나 이미 사용되었습니다");
     }
   }
   return list;
 }
 
-void attachPhotos(Db& db, const std::string& owner, std::int64_t ownerId, const std::vector<std::string>& names) {
+void attachPhotos(Db& db, const std::string& owner, std::int64_t ownerId,
+                  const std::vector<std::string>& names) {
   std::int64_t position = 0;
   for (const auto& name : names) {
     db.exec("INSERT INTO photos (owner, owner_id, position, name) VALUES (?, ?, ?, ?)",

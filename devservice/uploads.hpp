@@ -38,7 +38,8 @@ std::vector<std::string> claimUploads(Db& db, std::int64_t member, const std::st
                                       const json& names);
 
 // Photos shown for an item ("item") or a post ("life"), in order.
-void attachPhotos(Db& db, const std::string& owner, std::int64_t ownerId, const std::vector<std::string>& names);
+void attachPhotos(Db& db, const std::string& owner, std::int64_t ownerId,
+                  const std::vector<std::string>& names);
 
 std::string uploadUrl(const std::string& origin, const std::string& name);
 

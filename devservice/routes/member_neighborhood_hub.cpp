@@ -1,7 +1,7 @@
 // member_neighborhood_hub: a member's comments, likes and own posts in the neighbourhood feed.
 #include "community.hpp"
-#include "uploads.hpp"
 #include "state.hpp"
+#include "uploads.hpp"
 
 namespace vorlane::dev {
 
@@ -48,7 +48,8 @@ ApiReply toggleLike(Context& ctx) {
                     {member, post, ctx.now()}) > 0) {
       ctx.db.exec("UPDATE community_posts SET like_count = like_count + 1 WHERE id = ?", {post});
     }
-  } else if (ctx.db.exec("DELETE FROM community_likes WHERE member_id = ? AND post_id = ?", {member, post}) > 0) {
+  } else if (ctx.db.exec("DELETE FROM community_likes WHERE member_id = ? AND post_id = ?", {member, post}) >
+             0) {
     ctx.db.exec("UPDATE community_posts SET like_count = MAX(0, like_count - 1) WHERE id = ?", {post});
   }
   auto count = ctx.db.scalar("SELECT like_count FROM community_posts WHERE id = ?", {post}).value_or(0);
@@ -81,13 +82,15 @@ ApiReply publishLife(Context& ctx) {
   auto classId = req.integer("class_id", 22, 1, INT32_MAX);
   if (!findCommunityClass(classId)) throw invalidParameter("class_id");
   auto area = knownArea(ctx);
-  json names = req.jsonParams.is_object() && req.jsonParams.contains("image_paths") ? req.jsonParams["image_paths"]
-                                                                                    : json(req.text("image_paths", 2000));
+  json names = req.jsonParams.is_object() && req.jsonParams.contains("image_paths")
+                   ? req.jsonParams["image_paths"]
+                   : json(req.text("image_paths", 2000));
   Transaction tx(ctx.db);
   auto images = claimUploads(ctx.db, member, "life", names);
   auto now = ctx.now();
   ctx.db.exec(
-      "INSERT INTO community_posts (member_id, class_id, content_lang, title, body, place, area_id, created_at, "
+      "INSERT INTO community_posts (member_id, class_id, content_lang, title, body, place, area_id, "
+      "created_at, "
       "sort_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {member, classId, writtenLanguage(title + body), title, body, location, area, now, now});
   auto id = ctx.db.lastInsertId();

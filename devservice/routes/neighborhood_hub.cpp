@@ -12,7 +12,8 @@ constexpr std::int64_t kMaxComments = 50;
 // Filters shared by the count and the page query; ?1..?4 in this order.
 constexpr const char* kFeedWhere =
     "WHERE (?1 = 0 OR p.class_id = ?1) AND (?2 = '' OR p.content_lang = ?2) "
-    "AND (?3 = '' OR p.title LIKE ?3 ESCAPE '\\' OR p.body LIKE ?3 ESCAPE '\\' OR p.place LIKE ?3 ESCAPE '\\') "
+    "AND (?3 = '' OR p.title LIKE ?3 ESCAPE '\\' OR p.body LIKE ?3 ESCAPE '\\' OR p.place LIKE ?3 ESCAPE "
+    "'\\') "
     "AND (p.member_id IS NULL OR p.member_id NOT IN (SELECT target_id FROM blocks WHERE member_id = ?4)) ";
 
 std::string likePattern(const std::string& keyword) {
@@ -32,7 +33,8 @@ std::string contentLanguage(const ApiRequest& req) {
 }
 
 bool likedBy(Db& db, std::optional<std::int64_t> member, std::int64_t post) {
-  return member && db.scalar("SELECT 1 FROM community_likes WHERE member_id = ? AND post_id = ?", {*member, post});
+  return member &&
+         db.scalar("SELECT 1 FROM community_likes WHERE member_id = ? AND post_id = ?", {*member, post});
 }
 
 void requireLifeTarget(const ApiRequest& req) {
@@ -132,10 +134,11 @@ ApiReply commentList(Context& ctx) {
     list.push_back(std::move(comment));
   }
   auto pageTotal = static_cast<int>((total + limit - 1) / limit);
-  return ApiReply::of({{"data", {{"comment_list", std::move(list)},
-                                  {"total", total},
-                                  {"hasmore", page < pageTotal},
-                                  {"curpage", page}}}});
+  return ApiReply::of({{"data",
+                        {{"comment_list", std::move(list)},
+                         {"total", total},
+                         {"hasmore", page < pageTotal},
+                         {"curpage", page}}}});
 }
 
 }  // namespace

@@ -18,9 +18,10 @@ class CommunityContract : public ServiceTest {
   }
 
   json comments(std::int64_t post, const std::string& token = "") {
-    return get("/v1/neighborhood_hub/comment_list",
-               {{"target_type", "life"}, {"target_id", std::to_string(post)}, {"curpage", "1"}, {"limit", "50"}},
-               token);
+    return get(
+        "/v1/neighborhood_hub/comment_list",
+        {{"target_type", "life"}, {"target_id", std::to_string(post)}, {"curpage", "1"}, {"limit", "50"}},
+        token);
   }
 
   json detail(std::int64_t post, const std::string& token = "") {
@@ -75,8 +76,9 @@ TEST_F(CommunityContract, FeedRecordsCarryWhatTheCardsShow) {
   std::int64_t previous = INT64_MAX;
   bool withImages = false, withoutAuthor = false, withoutAvatar = false, withPhone = false;
   for (const auto& post : lists) {
-    for (const auto* field : {"article_id", "title", "desc", "place", "class_id", "class_name", "sort_time",
-                              "like_count", "comment_count", "page_view", "liked", "images", "content_lang"}) {
+    for (const auto* field :
+         {"article_id", "title", "desc", "place", "class_id", "class_name", "sort_time", "like_count",
+          "comment_count", "page_view", "liked", "images", "content_lang"}) {
       EXPECT_TRUE(post.contains(field)) << field << " " << post;
     }
     EXPECT_LE(post["sort_time"].get<std::int64_t>(), previous);
@@ -142,7 +144,8 @@ TEST_F(CommunityContract, DetailCountsAViewAndCommentsComeNewestFirstAtMostFifty
   }
   EXPECT_FALSE(list[0]["display_time"].get<std::string>().empty());
   expectFailure(detail(999999), 404);
-  expectFailure(get("/v1/neighborhood_hub/comment_list", {{"target_type", "used"}, {"target_id", "3001"}}), 400);
+  expectFailure(get("/v1/neighborhood_hub/comment_list", {{"target_type", "used"}, {"target_id", "3001"}}),
+                400);
   expectFailure(get("/v1/neighborhood_hub/comment_list",
                     {{"target_type", "life"}, {"target_id", "3001"}, {"limit", "51"}}),
                 400);
@@ -150,7 +153,10 @@ TEST_F(CommunityContract, DetailCountsAViewAndCommentsComeNewestFirstAtMostFifty
 
 TEST_F(CommunityContract, CommentsNeedASessionAndShowFirst) {
   auto post = feed({{"limit", "1"}})["data"]["lists"][0]["article_id"].get<std::int64_t>();
-  json params = {{"target_type", "life"}, {"target_id", post}, {"content", "  新的评论  "}, {"parent_id", 0},
+  json params = {{"target_type", "life"},
+                 {"target_id", post},
+                 {"content", "  新的评论  "},
+                 {"parent_id", 0},
                  {"root_id", 0}};
   expectFailure(postJson("/v1/member_neighborhood_hub/add_comment", params), 401);
 
@@ -214,7 +220,10 @@ TEST_F(CommunityContract, UploadsAreCheckedByContentAndServedUnderOurOwnNames) {
     std::string ext;
     std::string mime;
   };
-  std::string heic("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24);
+  std::string heic(
+      "\0\0\0\x18"
+      "ftypheic\0\0\0\0mif1heic",
+      24);
   std::string webp = std::string("RIFF\x10\0\0\0WEBPVP8 ", 16);
   for (const auto& c : {Case{kPng, "png", "image/png"}, Case{kJpeg, "jpg", "image/jpeg"},
                         Case{"GIF89a\x01\0\x01\0", "gif", "image/gif"}, Case{webp, "webp", "image/webp"},
@@ -253,14 +262,23 @@ TEST_F(CommunityContract, CategoryTreeHasThreeLevelsInBothLanguages) {
 
 TEST_F(CommunityContract, PublishedItemShowsInTheMarketWithItsImages) {
   auto token = signIn("13800000004");
-  json params = {{"title", "九成新 电饭煲"}, {"price", "12.5"}, {"market_price", "12.5"}, {"body", "自取"},
-                 {"cate_id", 1030201},       {"cate_name", "电饭煲"}, {"area_id", 45062}, {"city_id", 1674},
-                 {"is_free", 0},             {"trade_type", "sale"}, {"image_names", json::array()}};
+  json params = {{"title", "九成新 电饭煲"},
+                 {"price", "12.5"},
+                 {"market_price", "12.5"},
+                 {"body", "自取"},
+                 {"cate_id", 1030201},
+                 {"cate_name", "电饭煲"},
+                 {"area_id", 45062},
+                 {"city_id", 1674},
+                 {"is_free", 0},
+                 {"trade_type", "sale"},
+                 {"image_names", json::array()}};
   expectFailure(postJson("/v1/member_personal_store/publish_items", params), 401);
 
   auto first = upload("member_personal_store/image_upload", kPng, "a.png", token)["data"]["image_name"];
   auto second = upload("member_personal_store/image_upload", kJpeg, "b.jpg", token)["data"]["image_name"];
-  auto lifeUpload = upload("member_neighborhood_hub/life_image_upload", kPng, "c.png", token)["data"]["image_name"];
+  auto lifeUpload =
+      upload("member_neighborhood_hub/life_image_upload", kPng, "c.png", token)["data"]["image_name"];
   // An upload for posts, another member's upload or a name we never gave are refused.
   params["image_names"] = {lifeUpload};
   expectFailure(postJson("/v1/member_personal_store/publish_items", params, token), 400);
@@ -293,12 +311,19 @@ TEST_F(CommunityContract, PublishedItemShowsInTheMarketWithItsImages) {
 }
 
 TEST_F(CommunityContract, PublishedPostIsFirstInTheFeed) {
-  json params = {{"title", "새 게시글 테스트"}, {"body", "동네 소식입니다"}, {"location", "吉林 延边 延吉 河南区"},
-                 {"class_id", 22},              {"class_name", "동네생활"}, {"area_id", 45062},
-                 {"image_paths", json::array()}, {"latitude", 0},          {"longitude", 0}};
+  json params = {{"title", "새 게시글 테스트"},
+                 {"body", "동네 소식입니다"},
+                 {"location", "吉林 延边 延吉 河南区"},
+                 {"class_id", 22},
+                 {"class_name", "동네생활"},
+                 {"area_id", 45062},
+                 {"image_paths", json::array()},
+                 {"latitude", 0},
+                 {"longitude", 0}};
   expectFailure(postJson("/v1/member_neighborhood_hub/publish_life", params), 401);
   auto token = signIn("13800000003");
-  auto image = upload("member_neighborhood_hub/life_image_upload", kPng, "a.png", token)["data"]["image_name"];
+  auto image =
+      upload("member_neighborhood_hub/life_image_upload", kPng, "a.png", token)["data"]["image_name"];
   params["image_paths"] = {image};
   params["class_id"] = 99;
   expectFailure(postJson("/v1/member_neighborhood_hub/publish_life", params, token), 400);
