@@ -1,7 +1,8 @@
 // Time to open the cookie jar (what the host does before its window opens) for
 // files of 5,000 and 40,000 cookies, against reading the same file in the same
-// run. Linear loading keeps the 40,000/5,000 ratio near the size ratio (8) or
-// below (the jar keeps at most its cap); quadratic loading would be near 64.
+// run. The first load caps an over-full file and writes it back; the steady
+// load reads the file as the jar keeps it. Linear loading keeps the 40,000/5,000 ratio near the size ratio
+// (8) or below (the jar keeps at most its cap); quadratic loading would be near 64.
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,10 +31,12 @@ std::string jarText(int count) {
   return text;
 }
 
-template <class F>
-double medianMs(F&& run) {
+// Median of the timed part of `run`; `prepare` runs before each, untimed.
+template <class Prepare, class Run>
+double medianMs(Prepare&& prepare, Run&& run) {
   std::vector<double> times;
   for (int i = 0; i < kRuns; ++i) {
+    prepare();
     const auto start = Clock::now();
     run();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -46,24 +49,27 @@ struct Figures {
   int cookies;
   std::size_t bytes;
   double readMs;
-  double loadMs;
+  double firstLoadMs;   // an over-full file: capped and written back
+  double steadyLoadMs;  // the file as the jar keeps it
 };
+
+std::string readAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
 
 Figures measure(const std::filesystem::path& folder, int count) {
   const auto file = folder / ".cookies";
   const std::string text = jarText(count);
-  Figures out{count, text.size(), 0, 0};
-  out.readMs = medianMs([&] {
-    std::ofstream(file, std::ios::binary) << text;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (content.str().size() != text.size()) std::abort();
+  Figures out{count, text.size(), 0, 0, 0};
+  const auto writeOriginal = [&] { std::ofstream(file, std::ios::binary) << text; };
+  out.readMs = medianMs(writeOriginal, [&] {
+    if (readAll(file).size() != text.size()) std::abort();
   });
-  out.loadMs = medianMs([&] {
-    std::ofstream(file, std::ios::binary) << text;  // the jar rewrites a capped file
-    const vorlane::services::CookieJar jar(file);
-  });
+  out.firstLoadMs = medianMs(writeOriginal, [&] { const vorlane::services::CookieJar jar(file); });
+  out.steadyLoadMs = medianMs([] {}, [&] { const vorlane::services::CookieJar jar(file); });
   return out;
 }
 
@@ -78,13 +84,15 @@ int main() {
   std::filesystem::remove_all(folder);
 
   std::printf("cookie jar load, median of %d runs\n", kRuns);
-  std::printf("%8s %10s %12s %12s %14s\n", "cookies", "bytes", "read (ms)", "load (ms)", "load / read");
+  std::printf("%8s %10s %10s %16s %16s %12s\n", "cookies", "bytes", "read (ms)", "first load (ms)",
+              "steady load (ms)", "first / read");
   for (const auto& f : figures) {
-    std::printf("%8d %10zu %12.2f %12.2f %14.1f\n", f.cookies, f.bytes, f.readMs, f.loadMs,
-                f.loadMs / f.readMs);
+    std::printf("%8d %10zu %10.2f %16.2f %16.2f %12.1f\n", f.cookies, f.bytes, f.readMs, f.firstLoadMs,
+                f.steadyLoadMs, f.firstLoadMs / f.readMs);
   }
-  const double ratio = figures[1].loadMs / figures[0].loadMs;
-  std::printf("40,000 / 5,000 load time: %.2f (size ratio 8; quadratic would be about 64)\n", ratio);
-  std::printf("5,000 cookies: %.2f ms (target: under 50 ms)\n", figures[0].loadMs);
+  std::printf("40,000 / 5,000 first load: %.2f (size ratio 8; quadratic would be about 64)\n",
+              figures[1].firstLoadMs / figures[0].firstLoadMs);
+  std::printf("5,000 cookies: first load %.2f ms, steady %.2f ms (target: under 50 ms)\n",
+              figures[0].firstLoadMs, figures[0].steadyLoadMs);
   return 0;
 }
