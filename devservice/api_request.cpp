@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "json_input.hpp"
+
 namespace vorlane::dev {
 
 namespace {
@@ -89,7 +91,10 @@ std::optional<std::int64_t> parseWholeNumber(const std::string& text) {
   return value;
 }
 
-ApiRequest parseApiRequest(const httplib::Request& req) {
+ApiRequest parseApiRequest(const httplib::Request& req) { return parseApiRequest(req, req.body, req.files); }
+
+ApiRequest parseApiRequest(const httplib::Request& req, const std::string& body,
+                           const httplib::MultipartFormDataMap& parts) {
   ApiRequest out;
   for (auto& [name, value] : parseUrlEncoded(queryOf(req.target))) put(out.params, name, value);
 
@@ -97,11 +102,11 @@ ApiRequest parseApiRequest(const httplib::Request& req) {
     auto type = req.get_header_value("Content-Type");
     for (auto& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (type.rfind("application/json", 0) == 0) {
-      auto body = json::parse(req.body, nullptr, false);
-      if (body.is_discarded() || !body.is_object()) throw badBody();
-      if (body.contains("key")) put(out.params, "key", jsonToText(body["key"]));
-      if (body.contains("params")) {
-        out.jsonParams = body["params"];
+      auto value = parseJsonInput(body);
+      if (value.is_discarded() || !value.is_object()) throw badBody();
+      if (value.contains("key")) put(out.params, "key", jsonToText(value["key"]));
+      if (value.contains("params")) {
+        out.jsonParams = value["params"];
         if (out.jsonParams.is_object()) {
           for (auto& [name, value] : out.jsonParams.items()) put(out.params, name, jsonToText(value));
         } else if (!out.jsonParams.is_null()) {
@@ -109,7 +114,7 @@ ApiRequest parseApiRequest(const httplib::Request& req) {
         }
       }
     } else if (type.rfind("multipart/form-data", 0) == 0) {
-      for (const auto& [name, part] : req.files) {
+      for (const auto& [name, part] : parts) {
         if (part.filename.empty()) {
           put(out.params, name, part.content);
         } else {
@@ -118,8 +123,8 @@ ApiRequest parseApiRequest(const httplib::Request& req) {
       }
     } else if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
       // Body fields win over the same names repeated in the query.
-      for (auto& [name, value] : parseUrlEncoded(req.body)) put(out.params, name, value);
-    } else if (!req.body.empty()) {
+      for (auto& [name, value] : parseUrlEncoded(body)) put(out.params, name, value);
+    } else if (!body.empty()) {
       throw badBody();
     }
   }

@@ -41,6 +41,9 @@ struct ApiRequest {
 
 // Reads a request; throws ApiError (400) for a malformed body.
 ApiRequest parseApiRequest(const httplib::Request& req);
+// The same with a body read apart from the request (raw text, or multipart parts).
+ApiRequest parseApiRequest(const httplib::Request& req, const std::string& body,
+                           const httplib::MultipartFormDataMap& parts);
 
 // Form/query text parsing, exposed for tests.
 std::vector<std::pair<std::string, std::string>> parseUrlEncoded(const std::string& text);

@@ -1,5 +1,8 @@
 // Dev-only endpoints: SMS outbox, QR approval as the mobile app, reseeding,
-// demo members and the simulator page. Loopback callers only; plain JSON.
+// demo members and the simulator page. Loopback callers only; plain JSON. Posts
+// change data, so they take JSON only and no other site's Origin: a page of another
+// site can neither send that type without asking first nor hide where it comes from.
+#include "json_input.hpp"
 #include "members.hpp"
 #include "qr_tickets.hpp"
 #include "sms_outbox.hpp"
@@ -30,6 +33,30 @@ DevHandler loopbackOnly(DevHandler handler) {
     if (!fromLoopback(req)) return refuse(res, 403, "loopback only");
     handler(req, res);
   };
+}
+
+bool isJson(const httplib::Request& req) {
+  auto type = req.get_header_value("Content-Type");
+  type = type.substr(0, type.find(';'));
+  for (auto& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return trim(type) == "application/json";
+}
+
+// The simulator page posts from the service's own origin; tools send none.
+bool ownOrigin(const httplib::Request& req, const ServiceState& state) {
+  if (!req.has_header("Origin")) return true;
+  auto origin = req.get_header_value("Origin");
+  auto port = ":" + std::to_string(state.port);
+  return origin == "https://127.0.0.1" + port || origin == "https://localhost" + port;
+}
+
+DevHandler jsonPost(const ServiceState& state, DevHandler handler) {
+  return loopbackOnly(
+      [&state, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        if (!ownOrigin(req, state)) return refuse(res, 403, "requests from other sites are refused");
+        if (!isJson(req)) return refuse(res, 415, "body must be application/json");
+        handler(req, res);
+      });
 }
 
 std::string memberIdText(const json& value) {
@@ -66,8 +93,8 @@ void registerDevEndpoints(httplib::Server& http, ServiceState& state) {
              reply(res, 200, list);
            }));
 
-  http.Post("/dev/qr/approve", loopbackOnly([&state](const httplib::Request& req, httplib::Response& res) {
-              auto body = json::parse(req.body, nullptr, false);
+  http.Post("/dev/qr/approve", jsonPost(state, [&state](const httplib::Request& req, httplib::Response& res) {
+              auto body = parseJsonInput(req.body);
               if (body.is_discarded() || !body.is_object())
                 return refuse(res, 400, "body must be a JSON object");
               auto qr = body.value("qr", json()).is_string() ? trim(body["qr"].get<std::string>()) : "";
@@ -84,7 +111,7 @@ void registerDevEndpoints(httplib::Server& http, ServiceState& state) {
               reply(res, 200, {{"ok", true}});
             }));
 
-  http.Post("/dev/reset", loopbackOnly([&state](const httplib::Request&, httplib::Response& res) {
+  http.Post("/dev/reset", jsonPost(state, [&state](const httplib::Request&, httplib::Response& res) {
               std::lock_guard lock(state.dbMutex);
               state.reseed();
               state.log("dev: database reseeded");

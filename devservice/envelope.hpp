@@ -15,6 +15,7 @@ enum ApiCode : int {
   kSignInRequired = 401,
   kRefused = 403,
   kNotFound = 404,
+  kTooLarge = 413,
   kTooMany = 429,
   kServiceFault = 500,
 };

@@ -9,9 +9,11 @@
 
 #include "community.hpp"
 #include "members.hpp"
+#include "request_body.hpp"
 #include "seed.hpp"
 #include "state.hpp"
 #include "uploads.hpp"
+#include "task_pool.hpp"
 #include "web_pages.hpp"
 
 namespace vorlane::dev {
@@ -32,9 +34,39 @@ std::string dumpJson(const json& value) {
 
 }  // namespace
 
+namespace {
+
+// Request paths and texts reach the log; escaped, they cannot start a line of their own
+// (people read SMS codes from it).
+std::string escapeControls(const std::string& line) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void ServiceState::log(const std::string& line) const {
+  auto safe = escapeControls(line);
   std::lock_guard lock(logMutex);
-  std::cout << line << std::endl;
+  std::cout << safe << std::endl;
 }
 
 std::int64_t Context::requireMember() const {
@@ -53,17 +85,23 @@ struct Service::Impl {
   Router router;
   std::unique_ptr<httplib::SSLServer> http;
 
-  void handleApi(const httplib::Request& req, httplib::Response& res);
+  // `reader` is set for posts, whose body is read here within its kind's limit.
+  void handleApi(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
   void install();
 };
 
-void Service::Impl::handleApi(const httplib::Request& req, httplib::Response& res) {
+void Service::Impl::handleApi(const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader* reader) {
   auto started = std::chrono::steady_clock::now();
   std::string endpoint = req.matches.size() == 3 ? req.matches[1].str() + "/" + req.matches[2].str() : "";
   bool korean = false;
   json body;
   try {
-    auto apiRequest = parseApiRequest(req);
+    auto apiRequest = reader ? [&] {
+      auto posted = readRequestBody(req, res, *reader);
+      return parseApiRequest(req, posted.raw, posted.parts);
+    }()
+                             : parseApiRequest(req);
     korean = apiRequest.korean;
     auto route = router.find(endpoint);
     if (route == router.end()) throw ApiError(kNotFound, "接口不存在", "없는 API입니다");
@@ -106,14 +144,15 @@ void Service::Impl::install() {
   registerMemberNeighborhoodHub(router);
   registerMemberPersonalStore(router);
 
-  http->set_payload_max_length(16 * 1024 * 1024);
-  http->set_read_timeout(15, 0);
-  // A page opens few connections and keeps them; new TLS handshakes cost more than requests.
+  // The largest kind; the others are bounded where the body is read.
+  http->set_payload_max_length(kMaxUploadBody);
+  // Every connection holds a worker while open: a silent client loses it after 5 s
+  // without a byte, an idle kept-alive one after 5 s without a request.
+  http->set_read_timeout(5, 0);
+  http->set_write_timeout(5, 0);
   http->set_keep_alive_max_count(1000);
-  http->set_keep_alive_timeout(30);
-  // An idle kept-alive connection holds a worker until it times out, and a browser keeps
-  // several per page; the default pool (a few threads) then starves new clients for seconds.
-  http->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  http->set_keep_alive_timeout(5);
+  http->new_task_queue = [] { return new ConnectionPool(512); };
   // Headers and body go out in separate writes; without this each reply waits on a delayed ACK.
   http->set_tcp_nodelay(true);
   // Address reuse only: with port sharing a second service would bind the same port
@@ -141,11 +180,15 @@ void Service::Impl::install() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  auto api = [this](const httplib::Request& req, httplib::Response& res) { handleApi(req, res); };
+  auto api = [this](const httplib::Request& req, httplib::Response& res) { handleApi(req, res, nullptr); };
+  // Posts read their own body: the library's default reading caps forms at 8 KiB and
+  // answers its refusals without the envelope.
+  auto apiPost = [this](const httplib::Request& req, httplib::Response& res,
+                        const httplib::ContentReader& reader) { handleApi(req, res, &reader); };
   http->Get(R"(/v1/([^/]+)/([^/]+))", api);
-  http->Post(R"(/v1/([^/]+)/([^/]+))", api);
+  http->Post(R"(/v1/([^/]+)/([^/]+))", apiPost);
   http->Get(R"(/v1(/.*)?)", api);
-  http->Post(R"(/v1(/.*)?)", api);
+  http->Post(R"(/v1(/.*)?)", apiPost);
 
   registerDevEndpoints(*http, state);
   registerImages(*http, state);
@@ -153,6 +196,18 @@ void Service::Impl::install() {
   registerSharePage(*http, state);
   registerCommunityImages(*http);
   registerUploadFiles(*http, state);
+
+  // Whatever the library refuses before a route runs (header size, framing) still
+  // answers a /v1 caller with the envelope.
+  http->set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.rfind("/v1/", 0) != 0 || !res.body.empty())
+          return httplib::Server::HandlerResponse::Unhandled;
+        auto code = res.status == 413 ? kTooLarge : kBadRequest;
+        res.status = 200;
+        res.set_content(dumpJson(failureEnvelope(code, "请求格式不正确")), "application/json; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
 
   http->set_exception_handler(
       [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {

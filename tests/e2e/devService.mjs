@@ -14,7 +14,8 @@ export function trustDevCa(caFile) {
 
 export function devRequest(method, path, body) {
   return new Promise((resolve, reject) => {
-    const payload = body === undefined ? undefined : JSON.stringify(body);
+    // Posts always go as JSON: the dev endpoints refuse any other body.
+    const payload = body === undefined && method === 'GET' ? undefined : JSON.stringify(body ?? {});
     const request = https.request(
       `${DEV_ORIGIN}${path}`,
       {
