@@ -296,6 +296,33 @@ describe('SMS sign-in', () => {
     await flushPromises();
     expect(useAuthStore().isAuthenticated).toBe(true);
     expect(w.emitted('success')).toHaveLength(1);
-    expect(w.find('.login-error').exists()).toBe(false);
+    expect(w.find('.login-error').text()).toBe('');
+  });
+
+  it('keeps the error line in place while a sign-in is checked', async () => {
+    api.signInBySms.mockRejectedValueOnce(new Error('SMS_CODE_INVALID'));
+    const w = mountPanel();
+    const line = () => w.find('.login-error');
+    expect(line().classes()).toContain('empty');
+    await w.find('input[name="phone"]').setValue('13800000001');
+    await w.find('input[name="code"]').setValue('123456');
+    await w.find('form').trigger('submit');
+    await flushPromises();
+    expect(line().text()).toBe(zhHans.auth.codeInvalid);
+    expect(line().classes()).not.toContain('empty');
+
+    const checking = deferred<typeof session>();
+    api.signInBySms.mockReturnValueOnce(checking.promise);
+    await w.find('input[name="code"]').setValue('654321');
+    await w.find('form').trigger('submit');
+    await flushPromises();
+    expect(w.find('.login-submit').attributes('disabled')).toBeDefined();
+    // The line is cleared for the new attempt but keeps its place above the button.
+    expect(line().exists()).toBe(true);
+    expect(line().classes()).toContain('empty');
+    expect(line().element.nextElementSibling?.classList.contains('login-submit')).toBe(true);
+    checking.resolve(session);
+    await flushPromises();
+    expect(w.emitted('success')).toHaveLength(1);
   });
 });

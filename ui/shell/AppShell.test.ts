@@ -81,6 +81,18 @@ describe('AppShell navigation', () => {
     await flushPromises();
     expect(labels()).toEqual(['중고', '커뮤니티', '쇼핑', '메시지', '내 정보']);
   });
+
+  // Window-system tooltips (title) are drawn over the neighbouring entries and catch clicks;
+  // the shell draws its own from data-tip, beside the control and transparent to the pointer.
+  it('gives the icon controls drawn tooltips and no window-system ones', async () => {
+    const { wrapper, i18n } = await mountShell();
+    expect(wrapper.findAll('[title]')).toHaveLength(0);
+    const tips = () => wrapper.findAll('[data-tip]').map((el) => el.attributes('data-tip'));
+    expect(tips()).toEqual(['闲置', '社区', '商城', '消息', '我的', '通知']);
+    i18n.global.locale.value = 'ko';
+    await flushPromises();
+    expect(tips()).toEqual(['중고', '커뮤니티', '쇼핑', '메시지', '내 정보', '알림']);
+  });
 });
 
 describe('AppShell account block', () => {
