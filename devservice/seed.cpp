@@ -385,8 +385,9 @@ void seedDatabase(Db& db, std::int64_t now) {
   seedItems(db, rng, now);
   seedFavoritesAndNotices(db, rng, now);
   seedMall(db, now);
-  seedProfile(db, now);
   seedCommunity(db, now);
+  // After the feed: the demo members' own local-life posts join it.
+  seedProfile(db, now);
   tx.commit();
 }
 

@@ -140,6 +140,7 @@ void Service::Impl::install() {
   registerMemberIndex(router);
   registerMyItems(router);
   registerMyTopics(router);
+  registerMyLifePosts(router);
   registerNeighborhoodHub(router);
   registerMemberNeighborhoodHub(router);
   registerMemberPersonalStore(router);

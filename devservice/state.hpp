@@ -60,6 +60,7 @@ void registerMemberAddress(Router& router);
 void registerMemberIndex(Router& router);
 void registerMyItems(Router& router);
 void registerMyTopics(Router& router);
+void registerMyLifePosts(Router& router);
 void registerNeighborhoodHub(Router& router);
 void registerMemberNeighborhoodHub(Router& router);
 void registerMemberPersonalStore(Router& router);

@@ -47,6 +47,28 @@ const std::vector<Topic> kTopics = {
     {5, 1, 45070, "연동구 헬스장 같이 다니실 분", "저녁 7시에 같이 운동하실 이웃 구해요.", 0, 2 * kDay},
 };
 
+struct LifePost {
+  std::int64_t member;
+  std::int64_t classId;
+  std::int64_t region;
+  std::string place;
+  std::string lang;
+  std::string title;
+  std::string body;
+  std::int64_t age;
+};
+
+// Local-life posts of the demo members, shown in the community feed.
+const std::vector<LifePost> kLifePosts = {
+    {1, 23, 45062, "吉林 延边 延吉 河南区", "zh", "河南区新开的米肠店",
+     "味道很正宗，老板是龙井人，周末人多要排队。", 3 * kDay},
+    {1, 29, 45061, "吉林 延边 延吉 公园区", "zh", "公园区捡到一串钥匙",
+     "今天早上在公园区门口捡到的，失主请联系我。", 7 * kHour},
+    {2, 22, 1678, "吉林 延边 龙井", "zh", "龙井周末赶集", "每周日上午的集市，蔬菜水果都很新鲜。", 2 * kDay},
+    {3, 27, 45057, "지린성 연변 연길 북대구", "ko", "강아지 산책 친구 구해요",
+     "북대구 공원에서 저녁마다 산책해요.", 1 * kDay},
+};
+
 }  // namespace
 
 void seedProfile(Db& db, std::int64_t now) {
@@ -62,6 +84,13 @@ void seedProfile(Db& db, std::int64_t now) {
         "created_at, updated_at, sort_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {++id, topic.member, topic.classId, topic.region, topic.title, topic.body, std::int64_t{topic.images},
          at, at, at});
+  }
+  for (const auto& post : kLifePosts) {
+    auto at = now - post.age;
+    db.exec(
+        "INSERT INTO community_posts (member_id, class_id, content_lang, title, body, place, area_id, "
+        "created_at, sort_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {post.member, post.classId, post.lang, post.title, post.body, post.place, post.region, at, at});
   }
 }
 

@@ -257,5 +257,50 @@ TEST_F(ProfileContract, BadEditsAreRefused) {
   EXPECT_EQ(edit(id, fields, token_)["code"], 0);
 }
 
+TEST_F(ProfileContract, LocalLifeArticlesAreManagedAndTheFeedFollows) {
+  auto mine =
+      get("/v1/member_neighborhood_hub/my_life_posts", {{"limit", "100"}}, token_)["data"]["items_list"];
+  auto theirs =
+      get("/v1/member_neighborhood_hub/my_life_posts", {{"limit", "100"}}, other_)["data"]["items_list"];
+  ASSERT_FALSE(mine.empty());
+  ASSERT_FALSE(theirs.empty());
+  auto id = mine[0]["article_id"];
+  EXPECT_EQ(mine[0]["identity"], "local_life");
+  EXPECT_TRUE(mine[0]["body"].is_string());
+
+  auto other = theirs[0]["article_id"];
+  expectFailure(postJson("/v1/member_neighborhood_hub/delete_life", {{"article_id", other}}, token_), 403);
+  expectFailure(
+      postJson("/v1/member_neighborhood_hub/update_life",
+               {{"article_id", other}, {"class_id", 22}, {"title", "x"}, {"body", "y"}, {"area_id", 1678}},
+               token_),
+      403);
+
+  advance(4 * 3600);
+  ASSERT_EQ(postJson("/v1/member_neighborhood_hub/bump_life", {{"article_id", id}}, token_)["code"], 0);
+  expectFailure(postJson("/v1/member_neighborhood_hub/bump_life", {{"article_id", id}}, token_), 429);
+
+  auto reply = postJson("/v1/member_neighborhood_hub/update_life",
+                        {{"article_id", id},
+                         {"class_id", 23},
+                         {"title", "改过的社区标题"},
+                         {"body", "改过的正文"},
+                         {"area_id", 1678},
+                         {"location", "吉林 延边 龙井"}},
+                        token_);
+  ASSERT_EQ(reply["code"], 0) << reply;
+  expectFailure(
+      postJson("/v1/member_neighborhood_hub/update_life",
+               {{"article_id", id}, {"class_id", 999}, {"title", "x"}, {"body", "y"}, {"area_id", 1678}},
+               token_),
+      400);
+  auto shown = get("/v1/neighborhood_hub/life_detail", {{"article_id", id.dump()}})["data"]["article_info"];
+  EXPECT_EQ(shown["article_title"], "改过的社区标题");
+  EXPECT_EQ(shown["location"], "吉林 延边 龙井");
+
+  ASSERT_EQ(postJson("/v1/member_neighborhood_hub/delete_life", {{"article_id", id}}, token_)["code"], 0);
+  expectFailure(get("/v1/neighborhood_hub/life_detail", {{"article_id", id.dump()}}), 404);
+}
+
 }  // namespace
 }  // namespace vorlane::dev::testing

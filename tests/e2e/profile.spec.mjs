@@ -190,6 +190,36 @@ describe('profile', () => {
     assert.equal(await page.locator('.my-post-card .post-title', { hasText: title }).count(), 0);
   });
 
+  it('opens a local-life post in the community, then deletes it from the feed', async () => {
+    await reloadPosts();
+    await page.locator('.posts-tab[data-tab="community"]').click();
+    const row = page.locator('.my-post-card[data-key^="life-"]').first();
+    const key = await row.getAttribute('data-key');
+    const id = key.slice('life-'.length);
+    const title = await row.locator('.post-title').textContent();
+
+    await row.locator('.post-action.view').click();
+    await page.waitForURL(/#\/community$/);
+    await page.locator(`.post-card[data-post-id="${id}"]`).waitFor();
+
+    await reloadPosts();
+    await page.locator('.posts-tab[data-tab="community"]').click();
+    page.once('dialog', (dialog) => dialog.accept());
+    await card(key).locator('.post-action.delete').click();
+    await notice().filter({ hasText: '发布内容已删除。' }).waitFor();
+
+    // The same search the view hand-off makes now finds nothing of it.
+    const searched = page.waitForResponse(
+      (res) =>
+        res.url().includes('/v1/neighborhood_hub/section_feed') && res.url().includes('keyword='),
+    );
+    await page.evaluate((query) => sessionStorage.setItem('vorlane.community.query', query), title);
+    await go('#/community');
+    const reply = await (await searched).json();
+    assert.ok(reply.data.lists.every((post) => String(post.article_id) !== id));
+    assert.equal(await page.locator(`.post-card[data-post-id="${id}"]`).count(), 0);
+  });
+
   it('signs out from the menu and shows the sign-in panel under the header', async () => {
     await go('#/profile');
     await page.locator('.profile-name').waitFor();
