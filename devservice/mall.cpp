@@ -7,8 +7,9 @@ namespace vorlane::dev {
 
 namespace {
 
-constexpr std::string_view kMallTables[] = {"mall_stores", "mall_categories", "mall_products", "cart_lines",
-                                            "addresses"};
+constexpr std::string_view kMallTables[] = {
+    "mall_stores", "mall_categories", "mall_products", "cart_lines",      "addresses",
+    "orders",      "order_items",     "pay_tokens",    "member_vouchers", "member_rpackets"};
 
 constexpr std::string_view kMallSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS mall_stores (
@@ -30,6 +31,26 @@ constexpr std::string_view kMallSchema[] = {
       tel_phone TEXT NOT NULL, area_id INTEGER NOT NULL, city_id INTEGER NOT NULL, area_info TEXT NOT NULL,
       address TEXT NOT NULL, is_default INTEGER NOT NULL, created_at INTEGER NOT NULL))",
     "CREATE INDEX IF NOT EXISTS addresses_member ON addresses (member_id, id)",
+    R"(CREATE TABLE IF NOT EXISTS orders (
+      id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL, store_id INTEGER NOT NULL, pay_sn TEXT NOT NULL,
+      order_sn TEXT NOT NULL UNIQUE, address_text TEXT NOT NULL, goods_amount REAL NOT NULL,
+      freight REAL NOT NULL, discount REAL NOT NULL, order_amount REAL NOT NULL, state INTEGER NOT NULL,
+      created_at INTEGER NOT NULL, paid_at INTEGER NOT NULL DEFAULT 0))",
+    "CREATE INDEX IF NOT EXISTS orders_member ON orders (member_id, state, id)",
+    "CREATE INDEX IF NOT EXISTS orders_pay_sn ON orders (pay_sn)",
+    R"(CREATE TABLE IF NOT EXISTS order_items (
+      id INTEGER PRIMARY KEY, order_id INTEGER NOT NULL, product_id INTEGER NOT NULL,
+      price REAL NOT NULL, quantity INTEGER NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS pay_tokens (
+      token_hash TEXT PRIMARY KEY, pay_sn TEXT NOT NULL, member_id INTEGER NOT NULL,
+      expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0))",
+    R"(CREATE TABLE IF NOT EXISTS member_vouchers (
+      id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL, store_id INTEGER NOT NULL,
+      template_id INTEGER NOT NULL, price REAL NOT NULL, min_amount REAL NOT NULL,
+      used INTEGER NOT NULL DEFAULT 0))",
+    R"(CREATE TABLE IF NOT EXISTS member_rpackets (
+      id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL, template_id INTEGER NOT NULL,
+      price REAL NOT NULL, min_amount REAL NOT NULL, used INTEGER NOT NULL DEFAULT 0))",
 };
 
 enum Col {

@@ -13,6 +13,8 @@ void createMallSchema(Db& db);
 void dropMallSchema(Db& db);
 // Stores, categories, products and the demo members' addresses and carts.
 void seedMall(Db& db, std::int64_t now);
+// Vouchers, red packets and orders in every state for the demo members.
+void seedOrders(Db& db, std::int64_t now);
 
 // Money as the mall sends it: two decimals, "," between thousands.
 std::string moneyText(double amount);

@@ -144,6 +144,8 @@ void Service::Impl::install() {
   registerNeighborhoodHub(router);
   registerMemberNeighborhoodHub(router);
   registerMemberPersonalStore(router);
+  registerMemberBuy(router);
+  registerMemberOrder(router);
 
   // The largest kind; the others are bounded where the body is read.
   http->set_payload_max_length(kMaxUploadBody);
@@ -194,6 +196,7 @@ void Service::Impl::install() {
   registerDevEndpoints(*http, state);
   registerImages(*http, state);
   registerMallImages(*http, state);
+  registerMallDevEndpoints(*http, state);
   registerSharePage(*http, state);
   registerCommunityImages(*http);
   registerUploadFiles(*http, state);

@@ -64,5 +64,7 @@ void registerMyLifePosts(Router& router);
 void registerNeighborhoodHub(Router& router);
 void registerMemberNeighborhoodHub(Router& router);
 void registerMemberPersonalStore(Router& router);
+void registerMemberBuy(Router& router);
+void registerMemberOrder(Router& router);
 
 }  // namespace vorlane::dev

@@ -16,6 +16,7 @@ void registerDevEndpoints(httplib::Server& http, ServiceState& state);
 // Pictures drawn by the service: item images and avatars.
 void registerImages(httplib::Server& http, ServiceState& state);
 void registerMallImages(httplib::Server& http, ServiceState& state);
+void registerMallDevEndpoints(httplib::Server& http, ServiceState& state);
 // The public share page of a market item.
 void registerSharePage(httplib::Server& http, ServiceState& state);
 

@@ -14,8 +14,8 @@ struct OrderCounts {
   std::int64_t pendingReview = 0;
 };
 
-// Orders by state; the states are those of the orders view's tabs (1 payment, 2 shipment,
-// 3 receipt, 5 review). Until the mall brings its orders table every count is 0.
+// Orders by state: 10 awaiting payment, 20 awaiting shipment, 30 shipped, 40 awaiting review
+// (the mall's order states). Without the orders table every count is 0.
 OrderCounts memberOrderCounts(Db& db, std::int64_t member) {
   OrderCounts counts;
   if (!tableExists(db, "orders")) return counts;
@@ -23,16 +23,16 @@ OrderCounts memberOrderCounts(Db& db, std::int64_t member) {
   stmt.bindAll({member});
   while (stmt.step()) {
     switch (stmt.i64(0)) {
-      case 1:
+      case 10:
         counts.pendingPayment = stmt.i64(1);
         break;
-      case 2:
+      case 20:
         counts.pendingShipment = stmt.i64(1);
         break;
-      case 3:
+      case 30:
         counts.pendingReceipt = stmt.i64(1);
         break;
-      case 5:
+      case 40:
         counts.pendingReview = stmt.i64(1);
         break;
       default:

@@ -214,6 +214,7 @@ void seedMall(Db& db, std::int64_t now) {
   // Member 2 left two products in the cart.
   db.exec("INSERT INTO cart_lines (member_id, product_id, quantity, added_at) VALUES (2, 5002, 2, ?)",
           {now - 7200});
+  seedOrders(db, now);
   db.exec("INSERT INTO cart_lines (member_id, product_id, quantity, added_at) VALUES (2, 5031, 1, ?)",
           {now - 3600});
 }

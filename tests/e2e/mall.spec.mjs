@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { launchBrowser, signInBySms } from './browser.mjs';
+import { devJson } from './devService.mjs';
 
 function apiCalls(page) {
   const calls = [];
@@ -195,40 +196,29 @@ describe('mall', () => {
     await page.locator('.mall-badge', { hasText: '2' }).waitFor();
   });
 
-  it('checks out the whole cart with its total', async () => {
-    const total = await page.locator('.mall-cart-total').innerText();
-    await page.getByRole('button', { name: '提交订单' }).click();
-    const dialog = page.getByRole('dialog', { name: '确认订单' });
-    await dialog.waitFor();
-    assert.equal(await dialog.getAttribute('data-direct'), 'false');
-    assert.equal(await dialog.locator('.checkout-line').count(), 1);
-    assert.equal(await dialog.locator('.checkout-amount strong').innerText(), total);
-    await dialog.getByRole('button', { name: '关闭' }).click();
-    await dialog.waitFor({ state: 'detached' });
-  });
-
   it('buy now hands the single line on and leaves the cart alone', async () => {
     await page.getByRole('tab', { name: '商品' }).click();
     const title = await selectBuyable(page, 5);
-    const price = amountOf(await detail().locator('.mall-detail-price').innerText());
     await detail().getByRole('button', { name: '增加数量' }).click();
     await detail().getByRole('button', { name: '增加数量' }).click();
     await detail().locator('.mall-quantity', { hasText: '3' }).waitFor();
+    const id = await detail().getAttribute('data-product-id');
     await page.getByRole('button', { name: '立即购买' }).click();
     const dialog = page.getByRole('dialog', { name: '确认订单' });
     await dialog.waitFor();
     assert.equal(await dialog.getAttribute('data-direct'), 'true');
     assert.equal(await dialog.locator('.checkout-line').count(), 1);
     await dialog.locator('.checkout-line', { hasText: title }).locator('text=× 3').waitFor();
-    assert.equal(
-      amountOf(await dialog.locator('.checkout-amount strong').innerText()),
-      Math.round(price * 300) / 100,
-    );
+    await dialog.locator('.checkout-total').waitFor();
+    const sent = new URLSearchParams(api.last('/v1/member_buy/buy_step1').body);
+    assert.equal(sent.get('cart_id'), `${id}|3`);
+    assert.equal(sent.get('ifcart'), '0');
     await page.locator('.mall-badge', { hasText: '2' }).waitFor();
   });
 
   it('adds an address, makes it the default and deletes one', async () => {
     const dialog = page.getByRole('dialog', { name: '确认订单' });
+    await dialog.getByRole('button', { name: '管理收货地址' }).click();
     const manager = dialog.locator('.address-manager');
     await manager.locator('text=已保存 2 个地址').waitFor();
     await manager.getByRole('button', { name: '添加地址' }).click();
@@ -247,21 +237,12 @@ describe('mall', () => {
     assert.equal(sent.get('city_id'), '1674');
     assert.equal(sent.get('is_default'), 'false');
 
-    const added = manager.locator('.address-entry', { hasText: '长白路 5 号' });
-    assert.equal(await added.locator('.address-default').count(), 0);
-    await added.getByRole('button', { name: '设为默认地址' }).click();
-    await manager
-      .locator('.address-entry', { hasText: '长白路 5 号' })
-      .locator('.address-default')
-      .waitFor();
+    const added = () => manager.locator('.address-entry', { hasText: '长白路 5 号' });
+    assert.equal(await added().locator('.address-default').count(), 0);
+    await added().getByRole('button', { name: '设为默认地址' }).click();
+    await added().locator('.address-default').waitFor();
     assert.equal(await manager.locator('.address-default').count(), 1);
-    assert.equal(
-      await manager
-        .locator('.address-entry', { hasText: '长白路 5 号' })
-        .getByRole('button', { name: '设为默认地址' })
-        .isDisabled(),
-      true,
-    );
+    assert.equal(await added().getByRole('button', { name: '设为默认地址' }).isDisabled(), true);
 
     const doomed = manager.locator('.address-entry', { hasText: '海兰路 66 号' });
     page.once('dialog', (box) => {
@@ -275,7 +256,36 @@ describe('mall', () => {
     await doomed.getByRole('button', { name: '删除地址' }).click();
     await manager.locator('text=已保存 2 个地址').waitFor();
     await doomed.waitFor({ state: 'detached' });
-    await dialog.getByRole('button', { name: '关闭' }).click();
+    await dialog.getByRole('button', { name: '稍后支付' }).click();
+    await dialog.waitFor({ state: 'detached' });
+  });
+
+  it('checks out the cart, pays by the QR code in the app and empties the cart', async () => {
+    await cartTab().click();
+    await page.locator('.mall-cart-line').first().waitFor();
+    await page.getByRole('button', { name: '提交订单' }).click();
+    const dialog = page.getByRole('dialog', { name: '确认订单' });
+    await dialog.waitFor();
+    assert.equal(await dialog.getAttribute('data-direct'), 'false');
+    const total = await dialog.locator('.checkout-total').innerText();
+    await dialog.getByRole('button', { name: '提交订单' }).click();
+    const payment = page.getByRole('dialog', { name: '安全支付' });
+    const qr = payment.getByRole('img', { name: '支付二维码' });
+    await qr.waitFor();
+    await imagesLoaded(qr);
+    assert.equal(await qr.evaluate((image) => image.naturalWidth), 230);
+    assert.equal(await payment.locator('.checkout-pay-amount strong').innerText(), total);
+
+    await payment.getByRole('button', { name: '确认支付结果' }).click();
+    await payment.locator('text=暂未确认支付完成。').waitFor();
+
+    const content = await qr.getAttribute('data-qr-content');
+    const paid = await devJson('POST', '/dev/pay', { qr: content, member_id: '1' });
+    assert.equal(paid.ok, true);
+    await payment.getByRole('button', { name: '确认支付结果' }).click();
+    await page.locator('.checkout-dialog').waitFor({ state: 'detached' });
+    await page.locator('.mall-cart-pane', { hasText: '购物车还是空的。' }).waitFor();
+    assert.equal(await page.locator('.mall-badge').count(), 0);
   });
 
   it('opens a handed-over sold-out product with both purchase buttons disabled', async () => {

@@ -1,4 +1,4 @@
-// Renders a sign-in QR code locally; the encoder is loaded only when a code is shown.
+// Renders a sign-in or payment QR code locally; the encoder is loaded only when a code is shown.
 
 export const QR_IMAGE_OPTIONS = {
   type: 'image/png',
@@ -8,7 +8,10 @@ export const QR_IMAGE_OPTIONS = {
   color: { dark: '#102f31', light: '#ffffff' },
 } as const;
 
-export async function renderQrImage(text: string): Promise<string> {
+export async function renderQrImage(
+  text: string,
+  width: number = QR_IMAGE_OPTIONS.width,
+): Promise<string> {
   const { toDataURL } = await import('qrcode');
-  return toDataURL(text, { ...QR_IMAGE_OPTIONS, color: { ...QR_IMAGE_OPTIONS.color } });
+  return toDataURL(text, { ...QR_IMAGE_OPTIONS, width, color: { ...QR_IMAGE_OPTIONS.color } });
 }

@@ -1,0 +1,65 @@
+// Dev-only mall endpoints: pay a payment QR content as the mobile app would, and move a paid
+// order on to its later states. Loopback callers only; plain JSON.
+#include "orders.hpp"
+#include "web_pages.hpp"
+
+namespace vorlane::dev {
+
+namespace {
+
+void reply(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace),
+                  "application/json; charset=utf-8");
+}
+
+bool fromLoopback(const httplib::Request& req) {
+  return req.remote_addr == "127.0.0.1" || req.remote_addr == "::1" || req.remote_addr == "::ffff:127.0.0.1";
+}
+
+std::optional<std::int64_t> idField(const json& body, const char* name) {
+  if (!body.is_object() || !body.contains(name)) return std::nullopt;
+  const auto& value = body[name];
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_string()) return parseWholeNumber(value.get<std::string>());
+  return std::nullopt;
+}
+
+}  // namespace
+
+void registerMallDevEndpoints(httplib::Server& http, ServiceState& state) {
+  http.Post("/dev/pay", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!fromLoopback(req)) return reply(res, 403, {{"ok", false}, {"error", "loopback only"}});
+    auto body = json::parse(req.body, nullptr, false);
+    auto qr = body.is_object() && body.contains("qr") && body["qr"].is_string()
+                  ? trim(body["qr"].get<std::string>())
+                  : "";
+    auto member = idField(body, "member_id");
+    if (qr.empty() || qr.size() > 500)
+      return reply(res, 400, {{"ok", false}, {"error", "qr must be a payment code"}});
+    if (!member || *member <= 0)
+      return reply(res, 400, {{"ok", false}, {"error", "member_id must be a member id"}});
+    std::lock_guard lock(state.dbMutex);
+    if (auto error = payByQr(*state.db, qr, *member, state.now())) {
+      return reply(res, *error == "unknown payment code" || *error == "not a payment code" ? 404 : 409,
+                   {{"ok", false}, {"error", *error}});
+    }
+    state.log("app: payment confirmed as member " + std::to_string(*member));
+    reply(res, 200, {{"ok", true}});
+  });
+
+  http.Post("/dev/orders/advance", [&state](const httplib::Request& req, httplib::Response& res) {
+    if (!fromLoopback(req)) return reply(res, 403, {{"ok", false}, {"error", "loopback only"}});
+    auto order = idField(json::parse(req.body, nullptr, false), "order_id");
+    if (!order || *order <= 0)
+      return reply(res, 400, {{"ok", false}, {"error", "order_id must be an order id"}});
+    std::lock_guard lock(state.dbMutex);
+    if (auto error = advanceOrder(*state.db, *order)) {
+      return reply(res, *error == "unknown order" ? 404 : 409, {{"ok", false}, {"error", *error}});
+    }
+    auto now = state.db->scalar("SELECT state FROM orders WHERE id = ?", {*order}).value_or(0);
+    reply(res, 200, {{"ok", true}, {"order_state", now}});
+  });
+}
+
+}  // namespace vorlane::dev
