@@ -401,20 +401,6 @@ json orderGroups(Db& db, std::int64_t member, const std::string& stateType, std:
   return list;
 }
 
-json orderCounts(Db& db, std::int64_t member) {
-  auto count = [&](int state) {
-    return db
-        .scalar("SELECT COUNT(*) FROM orders WHERE member_id = ? AND state = ?",
-                {member, std::int64_t{state}})
-        .value_or(0);
-  };
-  return {{"pendingPayment", count(kAwaitingPayment)},
-          {"pendingShipment", count(kAwaitingShipment)},
-          {"pendingReceipt", count(kShipped)},
-          {"pendingReview", count(kAwaitingReview)},
-          {"completed", count(kCompleted)}};
-}
-
 std::optional<std::string> advanceOrder(Db& db, std::int64_t orderId) {
   auto state = db.scalar("SELECT state FROM orders WHERE id = ?", {orderId});
   if (!state) return "unknown order";

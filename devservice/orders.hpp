@@ -59,8 +59,6 @@ bool payDone(Db& db, std::int64_t member, const std::string& paySn);
 // The member's order groups, newest first, optionally one state ("1" … "5").
 json orderGroups(Db& db, std::int64_t member, const std::string& stateType, std::int64_t page,
                  std::int64_t limit, bool korean, const std::string& origin, int& pageTotal);
-// Orders per state for the member summary.
-json orderCounts(Db& db, std::int64_t member);
 // Moves a paid order one state on; an error text on refusal.
 std::optional<std::string> advanceOrder(Db& db, std::int64_t orderId);
 

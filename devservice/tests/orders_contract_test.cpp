@@ -99,13 +99,13 @@ TEST_F(OrdersContract, CartCheckoutMakesOneOrderPerStoreUnderOnePaySerial) {
   auto pre = preview(token, list, address, true);
   ASSERT_EQ(pre["code"], 0) << pre;
   const auto& p = pre["data"];
-  // 2 × 19.90 at store 301 (freight 8, under the free-shipping line) and 1 × 499 at store 304 (free).
-  EXPECT_DOUBLE_EQ(money(p["goods_total"]), 537.8);
+  // 2 × 19.90 at store 301 (freight 8, under the free-shipping line) and 1 × 1,699 at store 304 (free).
+  EXPECT_DOUBLE_EQ(money(p["goods_total"]), 1738.8);
   EXPECT_DOUBLE_EQ(money(p["shipping_fee_total"]), 8);
   EXPECT_EQ(p["store_cart_list"]["301"]["store_voucher_info"]["voucher_t_id"], "9001");
-  EXPECT_FALSE(p["store_cart_list"]["304"]["store_voucher_info"].contains("voucher_t_id"));
+  EXPECT_EQ(p["store_cart_list"]["304"]["store_voucher_info"]["voucher_t_id"], "9003");
   EXPECT_EQ(p["rpt_info"]["rpacket_t_id"], "9101");
-  EXPECT_DOUBLE_EQ(money(p["order_amount"]), 537.8 + 8 - 5 - 8);
+  EXPECT_NEAR(money(p["order_amount"]), 1738.8 + 8 - 5 - 50 - 8, 1e-9);
 
   auto placed = place(token, list, address, true, p);
   ASSERT_EQ(placed["code"], 0) << placed;

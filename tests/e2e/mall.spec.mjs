@@ -301,3 +301,59 @@ describe('mall', () => {
     assert.equal(await page.getByRole('button', { name: '立即购买' }).isDisabled(), true);
   });
 });
+
+describe('orders', () => {
+  let browser;
+  let page;
+  let api;
+
+  before(async () => {
+    browser = await launchBrowser();
+    page = await browser.context.newPage();
+    api = apiCalls(page);
+    await signInBySms(page, '13800000002');
+  });
+  after(async () => browser?.close());
+
+  it('opens on the tab of the address and keeps the tab in the address', async () => {
+    await page.evaluate(() => {
+      location.hash = '#/orders?state=3';
+    });
+    await page.locator('.order-card').first().waitFor();
+    assert.match(await page.locator('.orders-tab.active').innerText(), /^待收货/);
+    assert.equal(api.last('/v1/member_order/order_list').query.get('state_type'), '3');
+    for (const state of await page.locator('.order-card-state').allInnerTexts()) {
+      assert.equal(state, '待收货');
+    }
+    await imagesLoaded(page.locator('.order-item img'));
+    await page.locator('.orders-tab', { hasText: '全部' }).click();
+    await page.waitForFunction(() => location.hash === '#/orders');
+    await page.waitForFunction(() => document.querySelectorAll('.order-card').length > 2);
+    assert.equal(api.last('/v1/member_order/order_list').query.get('state_type'), null);
+    await page
+      .locator('.orders-tab', { hasText: '待付款' })
+      .locator('.orders-badge', { hasText: '2' })
+      .waitFor();
+  });
+
+  it('pays an unpaid order later from the orders view', async () => {
+    await page.locator('.orders-tab', { hasText: '待付款' }).click();
+    await page.waitForFunction(() => location.hash === '#/orders?state=1');
+    const card = page.locator('.order-card').first();
+    await card.getByRole('button', { name: '立即支付' }).click();
+    const payment = page.getByRole('dialog', { name: '安全支付' });
+    const qr = payment.getByRole('img', { name: '支付二维码' });
+    await qr.waitFor();
+    await imagesLoaded(qr);
+    const content = await qr.getAttribute('data-qr-content');
+    assert.equal((await devJson('POST', '/dev/pay', { qr: content, member_id: '2' })).ok, true);
+    await payment.getByRole('button', { name: '确认支付结果' }).click();
+    await payment.waitFor({ state: 'detached' });
+    await page.locator('.orders-status', { hasText: '暂无订单。' }).waitFor();
+    await page.locator('.orders-tab', { hasText: '待发货' }).click();
+    await page
+      .locator('.orders-tab', { hasText: '待发货' })
+      .locator('.orders-badge', { hasText: '3' })
+      .waitFor();
+  });
+});
