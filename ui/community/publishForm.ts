@@ -113,7 +113,7 @@ export function buildPublishLocation({ region, district }: PublishPlace): Publis
 
 /** The price field read as a number; empty reads as 0, text that is no number as NaN. */
 export function priceValue(text: string): number {
-  const trimmed = text.trim();
+  const trimmed = String(text ?? '').trim();
   return trimmed === '' ? 0 : Number(trimmed);
 }
 
