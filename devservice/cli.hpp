@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorlane::dev {
 
@@ -10,5 +11,13 @@ namespace vorlane::dev {
 // Returns the process exit code; prints the outcome.
 int approveQrCommand(std::uint16_t port, const std::filesystem::path& caFile, const std::string& qr,
                      const std::string& memberId);
+
+}  // namespace vorlane::dev
+
+namespace vorlane::dev {
+
+// `send-chat` (a chat message as any member) and `post-notice` (a notice to a member) on a
+// running service. args[0] is the subcommand. Returns the process exit code.
+int messageCommand(const std::vector<std::string>& args, const std::filesystem::path& defaultTlsDir);
 
 }  // namespace vorlane::dev

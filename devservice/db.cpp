@@ -5,6 +5,7 @@
 #include "community.hpp"
 #include "mall.hpp"
 #include "profile_tables.hpp"
+#include "chat.hpp"
 
 namespace vorlane::dev {
 
@@ -182,6 +183,7 @@ void createSchema(Db& db) {
   createMallSchema(db);
   createProfileSchema(db);
   createCommunitySchema(db);
+  createChatSchema(db);
 }
 
 void dropSchema(Db& db) {
@@ -190,6 +192,7 @@ void dropSchema(Db& db) {
   dropMallSchema(db);
   dropProfileSchema(db);
   dropCommunitySchema(db);
+  dropChatSchema(db);
 }
 
 }  // namespace vorlane::dev

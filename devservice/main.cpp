@@ -15,7 +15,13 @@ constexpr const char* kUsage =
     "usage: vorlane-devservice [--port N] [--data DIR] [--tls DIR] [--reset]\n"
     "                          [--qr-ttl SECONDS] [--sms-ttl SECONDS] [--sms-interval SECONDS]\n"
     "       vorlane-devservice approve-qr --port N --qr <qr content or ticket id> --member <member id>\n"
-    "                          [--tls DIR]\n";
+    "                          [--tls DIR]\n"
+    "       vorlane-devservice send-chat --port N --from <member id> --to <member id> --message TEXT\n"
+    "                          [--key <conversation key>] [--item <item id>] [--media <image address>] "
+    "[--tls DIR]\n"
+    "       vorlane-devservice post-notice --port N --member <member id> --category <system|interaction|\n"
+    "                          activity|mall|community> --title TEXT [--preview TEXT] [--title-ko TEXT]\n"
+    "                          [--preview-ko TEXT] [--tls DIR]\n";
 
 vorlane::dev::Service* running = nullptr;
 
@@ -47,6 +53,9 @@ int main(int argc, char** argv) {
   const char* home = std::getenv("HOME");
   options.dataDir = std::filesystem::path(home ? home : ".") / ".local/share/vorlane-devservice";
 
+  if (!args.empty() && (args[0] == "send-chat" || args[0] == "post-notice")) {
+    return vorlane::dev::messageCommand(args, VORLANE_DEV_TLS_DIR);
+  }
   bool approve = !args.empty() && args[0] == "approve-qr";
   std::string qr;
   std::string member;

@@ -7,6 +7,7 @@
 #include "community.hpp"
 #include "mall.hpp"
 #include "seed/profile.hpp"
+#include "seed/messages.hpp"
 
 namespace vorlane::dev {
 
@@ -388,6 +389,7 @@ void seedDatabase(Db& db, std::int64_t now) {
   seedCommunity(db, now);
   // After the feed: the demo members' own local-life posts join it.
   seedProfile(db, now);
+  seedMessages(db, now);
   tx.commit();
 }
 

@@ -146,6 +146,7 @@ void Service::Impl::install() {
   registerMemberPersonalStore(router);
   registerMemberBuy(router);
   registerMemberOrder(router);
+  registerMemberChat(router);
 
   // The largest kind; the others are bounded where the body is read.
   http->set_payload_max_length(kMaxUploadBody);
@@ -194,6 +195,7 @@ void Service::Impl::install() {
   http->Post(R"(/v1(/.*)?)", apiPost);
 
   registerDevEndpoints(*http, state);
+  registerDevMessageEndpoints(*http, state);
   registerImages(*http, state);
   registerMallImages(*http, state);
   registerMallDevEndpoints(*http, state);

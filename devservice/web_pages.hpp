@@ -13,6 +13,7 @@ extern const std::string_view kAppPage;
 
 // Loopback-only dev endpoints (SMS outbox, QR approval, reset, members) and the simulator page.
 void registerDevEndpoints(httplib::Server& http, ServiceState& state);
+void registerDevMessageEndpoints(httplib::Server& http, ServiceState& state);
 // Pictures drawn by the service: item images and avatars.
 void registerImages(httplib::Server& http, ServiceState& state);
 void registerMallImages(httplib::Server& http, ServiceState& state);
