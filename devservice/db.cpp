@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
+#include "chat.hpp"
 #include "community.hpp"
 #include "mall.hpp"
 #include "profile_tables.hpp"
-#include "chat.hpp"
 
 namespace vorlane::dev {
 

@@ -6,8 +6,8 @@
 
 #include "community.hpp"
 #include "mall.hpp"
-#include "seed/profile.hpp"
 #include "seed/messages.hpp"
+#include "seed/profile.hpp"
 
 namespace vorlane::dev {
 
