@@ -75,6 +75,11 @@ bool isCategory(const std::string& type) {
 }  // namespace
 
 void registerDevMessageEndpoints(httplib::Server& http, ServiceState& state) {
+  http.Get("/app/chat", [](const httplib::Request& req, httplib::Response& res) {
+    if (!fromLoopback(req)) return reply(res, 403, {{"ok", false}, {"error", "loopback only"}});
+    res.set_content(std::string(kAppChatPage), "text/html; charset=utf-8");
+  });
+
   http.Post("/dev/notices",
             guarded(state, [](const httplib::Request& req, httplib::Response& res, ServiceState& state) {
               auto body = bodyOf(req);

@@ -10,6 +10,8 @@ namespace vorlane::dev {
 
 // The mobile-app simulator page, embedded at build time from web/app.html.
 extern const std::string_view kAppPage;
+// Its chat screen, from web/chat.html: read and answer as another member.
+extern const std::string_view kAppChatPage;
 
 // Loopback-only dev endpoints (SMS outbox, QR approval, reset, members) and the simulator page.
 void registerDevEndpoints(httplib::Server& http, ServiceState& state);

@@ -1,5 +1,6 @@
-import { apiGet } from '../core/api';
+import { apiGet, apiPostForm } from '../core/api';
 import { cleanText, toNumber } from '../core/text';
+import { buildMessageEntries, type MessageEntry } from './messageEntry';
 
 export const MESSAGE_CATEGORY_KEYS = [
   'system',
@@ -47,4 +48,42 @@ export async function loadMessageSummary(locale: string): Promise<MessageCategor
 
 export function unreadTotal(categories: readonly MessageCategory[]): number {
   return categories.reduce((sum, category) => sum + category.count, 0);
+}
+
+export const MESSAGE_PAGE_SIZE = 30;
+export const CONVERSATION_LIMIT = 60;
+
+export interface MessagePage {
+  entries: MessageEntry[];
+  hasMore: boolean;
+}
+
+export async function loadMessageItems(
+  locale: string,
+  type: MessageCategoryKey,
+  page: number,
+): Promise<MessagePage> {
+  const data = await apiGet(MODULE, 'items', {
+    locale,
+    lang: locale,
+    type,
+    page,
+    page_size: MESSAGE_PAGE_SIZE,
+  });
+  const entries = buildMessageEntries(record(data).items, 'notice', locale);
+  // The service's own paging fields are not trusted: a full page means there may be more.
+  return { entries, hasMore: entries.length >= MESSAGE_PAGE_SIZE };
+}
+
+export async function loadChatConversations(locale: string): Promise<MessageEntry[]> {
+  const data = await apiGet(MODULE, 'chat_conversations', {
+    locale,
+    lang: locale,
+    limit: CONVERSATION_LIMIT,
+  });
+  return buildMessageEntries(record(data).items, 'conversation', locale);
+}
+
+export async function markMessagesRead(type: MessageCategoryKey): Promise<void> {
+  await apiPostForm(MODULE, 'mark_read', { type });
 }

@@ -51,6 +51,19 @@ describe('SearchField', () => {
     expect(w.classes()).not.toContain('suggestions-open');
   });
 
+  it.each([
+    ['composing', { key: 'Enter', isComposing: true }],
+    ['input method key', { key: 'Enter', keyCode: 229 }],
+  ])('does not search on Enter while an input method is %s', async (_name, init) => {
+    const w = mountField();
+    const input = w.find('input');
+    await input.setValue('二手');
+    await input.trigger('keydown', init);
+    expect(w.emitted('search')).toBeUndefined();
+    await input.trigger('keydown', { key: 'Enter' });
+    expect(w.emitted('search')).toEqual([['二手']]);
+  });
+
   it('sends nothing and stores nothing for a blank keyword', async () => {
     const w = mountField({ modelValue: '   ' });
     await w.find('input').trigger('keydown', { key: 'Enter' });

@@ -1,4 +1,5 @@
 import { computed, onBeforeUnmount, ref, watch } from 'vue';
+import { isSubmitEnter } from '../core/keys';
 import {
   loadHistory,
   normaliseKeyword,
@@ -89,6 +90,8 @@ export function useSearchField(props: SearchFieldProps, emit: SearchFieldEmit) {
 
   function onKeydown(event: KeyboardEvent) {
     if (event.key === 'Enter') {
+      // Enter that confirms an input method's composition is not a search.
+      if (!isSubmitEnter(event)) return;
       event.preventDefault();
       search();
     } else if (event.key === 'Escape') {
