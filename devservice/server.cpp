@@ -7,13 +7,14 @@
 #include <iostream>
 #include <regex>
 
+#include "chat_routes.hpp"
 #include "community.hpp"
 #include "members.hpp"
 #include "request_body.hpp"
 #include "seed.hpp"
 #include "state.hpp"
-#include "uploads.hpp"
 #include "task_pool.hpp"
+#include "uploads.hpp"
 #include "web_pages.hpp"
 
 namespace vorlane::dev {

@@ -66,6 +66,5 @@ void registerMemberNeighborhoodHub(Router& router);
 void registerMemberPersonalStore(Router& router);
 void registerMemberBuy(Router& router);
 void registerMemberOrder(Router& router);
-void registerMemberChat(Router& router);
 
 }  // namespace vorlane::dev

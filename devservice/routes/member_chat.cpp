@@ -1,5 +1,6 @@
 // member_chat: conversations between members, pulled and sent by the page.
 #include "chat.hpp"
+#include "chat_routes.hpp"
 #include "members.hpp"
 #include "state.hpp"
 
