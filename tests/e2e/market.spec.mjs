@@ -264,10 +264,7 @@ describe('market', () => {
     assert.equal(await dialog().locator('.action-dialog-message').innerText(), '商品链接已复制。');
     const link = await page.evaluate(() => navigator.clipboard.readText());
     const id = await page.locator('.market-card.selected').getAttribute('data-item-id');
-    assert.equal(
-      link,
-      `${DEV_ORIGIN}/shop/index.php?_Action=items&_Method=detail&items_id=${id}`,
-    );
+    assert.equal(link, `${DEV_ORIGIN}/shop/index.php?_Action=items&_Method=detail&items_id=${id}`);
     await dialog().getByRole('button', { name: '关闭' }).click();
     await dialog().waitFor({ state: 'detached' });
   });
