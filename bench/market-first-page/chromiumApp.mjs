@@ -1,94 +1,54 @@
-// Debian's Chromium started as an app would be: the page address on its command line, so it
-// loads the page by itself; playwright-core attaches afterwards over the DevTools protocol only
-// to read the page's own timings.
+// Debian's Chromium started as an app would be: its own window in the same display as the
+// WebKit apps, the page address on its command line (app mode), no debugger attached. The
+// marks script runs at document start as an unpacked extension's main-world script and posts
+// its marks to the bench's page server.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { stopChild, within } from '../../tests/support/processes.mjs';
 import { CHROMIUM_FLAGS, CHROMIUM_PATH } from '../../tests/support/chromium.mjs';
+import { now, stopGroup } from '../probe/probedApp.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.resolve(here, '../../ui/package.json'));
-const { chromium } = require('playwright-core');
-
-/** An unpacked extension that runs `source` in the page's own world before its scripts. */
-function documentStartExtension(folder, source) {
+function documentStartExtension(folder, scriptFile) {
   mkdirSync(folder, { recursive: true });
-  writeFileSync(path.join(folder, 'probe.js'), source);
+  writeFileSync(path.join(folder, 'marks.js'), readFileSync(scriptFile));
   writeFileSync(
     path.join(folder, 'manifest.json'),
     JSON.stringify({
       manifest_version: 3,
-      name: 'vorlane bench probe',
+      name: 'vorlane bench marks',
       version: '1.0',
       content_scripts: [
-        { matches: ['<all_urls>'], js: ['probe.js'], run_at: 'document_start', world: 'MAIN' },
+        { matches: ['<all_urls>'], js: ['marks.js'], run_at: 'document_start', world: 'MAIN' },
       ],
     }),
   );
   return folder;
 }
 
-/**
- * Spawns Chromium on `url` with the host window's size and `startScript` (script text) run at
- * document start; resolves with { page, startedAt, close }.
- */
-export async function launchChromiumApp(url, { width, height }, now, startScript) {
+/** Starts Chromium on `url` at the host window's size; resolves at once with { startedAt, stop }. */
+export function launchChromiumApp(url, { width, height }, scriptFile, env) {
   const profile = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-chromium-'));
-  const extension = documentStartExtension(path.join(profile, 'probe-extension'), startScript);
+  const extension = documentStartExtension(path.join(profile, 'marks-extension'), scriptFile);
   const args = [
-    ...CHROMIUM_FLAGS,
+    ...CHROMIUM_FLAGS.filter((flag) => flag !== '--headless'),
     `--user-data-dir=${profile}`,
     `--disable-extensions-except=${extension}`,
     `--load-extension=${extension}`,
     // Newer Chromium only honours --load-extension with this switch left enabled.
     '--disable-features=DisableLoadExtensionCommandLineSwitch',
     `--window-size=${width},${height}`,
-    '--remote-debugging-port=0',
     // The dev service's certificate comes from the build's own authority.
     '--ignore-certificate-errors',
-    url,
+    `--app=${url}`,
   ];
   const startedAt = now();
-  const child = spawn(CHROMIUM_PATH, args, { stdio: ['ignore', 'ignore', 'pipe'] });
-  let log = '';
-  const endpoint = await within(
-    new Promise((resolve, reject) => {
-      child.stderr.setEncoding('utf8').on('data', (chunk) => {
-        log += chunk;
-        const found = /DevTools listening on (ws:\/\/\S+)/.exec(log);
-        if (found) resolve(found[1]);
-      });
-      child.once('exit', (code) => reject(new Error(`chromium exited (${code}):\n${log}`)));
-    }),
-    60_000,
-    'chromium to open its DevTools endpoint',
-  );
-  const browser = await chromium.connectOverCDP(endpoint);
-  const context = browser.contexts()[0];
-  let page = context.pages().find((candidate) => candidate.url().startsWith(url));
-  if (!page) {
-    page = await context.waitForEvent('page', {
-      predicate: (candidate) => candidate.url().startsWith(url),
-      timeout: 60_000,
-    });
-  }
+  const child = spawn(CHROMIUM_PATH, args, { env, stdio: 'ignore', detached: true });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
   return {
-    page,
     startedAt,
-    async close() {
-      // A clean shutdown through the protocol, so no helper process outlives the browser.
-      const exited = new Promise((resolve) => child.once('exit', resolve));
-      try {
-        const cdp = await browser.newBrowserCDPSession();
-        await cdp.send('Browser.close');
-        await within(exited, 30_000, 'chromium to end');
-      } catch {
-        await stopChild(child);
-      }
+    async stop() {
+      await stopGroup(child, exited);
       // Helper processes may still be writing the profile for a moment after the browser ends.
       rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
     },

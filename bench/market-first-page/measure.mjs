@@ -1,48 +1,26 @@
 #!/usr/bin/env node
-// Market first page and next page: the host (automation variant, in Xvfb, through
-// WebKitWebDriver) against the same built page in Debian's Chromium, in one run.
+// Market first page and next page: the host against a bare WebKitGTK window (the headline: same
+// engine, same settings, the page fetching the service itself) and Debian's Chromium (a second
+// line), alternated in one run and timed by the same page script in all three.
 //
 //   node bench/market-first-page/measure.mjs [--build DIR] [--runs N] [--host-env NAME=VALUE ...]
 //
-// Runs itself inside tools/with-keyring.sh (private Secret Service and HOME) and starts its
-// own dev service on 43117 (fresh data folder, seeded); nothing else may hold that port.
+// Runs itself inside tools/with-keyring.sh (private Secret Service and HOME) and starts its own
+// dev service on the build's port (fresh data folder, seeded); nothing else may hold that port.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { performance } from 'node:perf_hooks';
 import { fileURLToPath } from 'node:url';
-import { DEV_PORT, devJson, trustDevCa } from '../../tests/e2e/devService.mjs';
-import { serveStatic } from '../../tests/e2e/staticServer.mjs';
-import {
-  hostBinary,
-  launchHost,
-  startDisplayAndDriver,
-  waitForExit,
-  waitForShell,
-} from '../../tests/host-e2e/hostApp.mjs';
-import { startDevServiceWhenFree } from '../../tests/support/processes.mjs';
+import { startDevServiceWhenFree, startXvfb } from '../../tests/support/processes.mjs';
+import { buildProbeTools, launchProbed, pageScript } from '../probe/probedApp.mjs';
 import { launchChromiumApp } from './chromiumApp.mjs';
-import {
-  installFirstCardsWatch,
-  listIdleProbe,
-  nextPageProbe,
-  readFirstCards,
-} from './pageProbes.mjs';
+import { servePage } from './pageServer.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
-// The host's main window size, given to Chromium as well.
+// The host's main window size, given to the other two as well.
 const WINDOW = { width: 1360, height: 860 };
-
-if (!process.env.VORLANE_KEYRING_INNER) {
-  const inner = spawnSync(
-    path.join(root, 'tools/with-keyring.sh'),
-    [process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
-    { stdio: 'inherit' },
-  );
-  process.exit(inner.status ?? 1);
-}
 
 function options(argv) {
   const result = { build: path.join(root, 'build'), runs: 7, hostEnv: {} };
@@ -58,145 +36,138 @@ function options(argv) {
   return result;
 }
 
-// Wall-clock milliseconds with sub-millisecond resolution, comparable to a page's timeOrigin.
-const now = () => performance.timeOrigin + performance.now();
-
-function median(values) {
-  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
-  if (!sorted.length) return NaN;
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+if (!process.env.VORLANE_KEYRING_INNER) {
+  const inner = spawnSync(
+    path.join(root, 'tools/with-keyring.sh'),
+    [process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
+    { stdio: 'inherit' },
+  );
+  process.exit(inner.status ?? 1);
 }
 
-/** The figures of one run from the probes' answers and the process start time (NaN: not seen). */
-function figures(startedAt, first, next) {
-  const cardsAt = first.already ? NaN : first.paintedAt;
+export function stats(values) {
+  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
+  if (!sorted.length) return { min: NaN, median: NaN, max: NaN, n: 0 };
+  const mid = Math.floor(sorted.length / 2);
+  const median = sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+  return { min: sorted[0], median, max: sorted.at(-1), n: sorted.length };
+}
+
+/** One app's run from its marks: start to the cards' frame, scroll to the next cards' frame. */
+async function figures(startedAt, next) {
+  const [painted, inDom] = (await next('cards')).map(Number);
+  const [scrollToCards, scrollToDom] = (await next('next')).map(Number);
   return {
-    startToNavigation: first.timeOrigin - startedAt,
-    navigationToCards: cardsAt,
-    startToCards: first.timeOrigin + cardsAt - startedAt,
-    probeCaughtCards: !first.already,
-    scrollToCards: next.paintedAt - next.startedAt,
-    scrollToDom: next.inDomAt - next.startedAt,
-    nextPageCards: next.after - next.before,
+    startToCards: painted - startedAt,
+    startToCardsInDom: inDom - startedAt,
+    scrollToCards,
+    scrollToDom,
   };
 }
 
-async function measureHost(driver, binary) {
-  const startedAt = now();
-  const { session, pid } = await launchHost(driver, binary);
+async function measureProbed(binary, args, tools, script, env) {
+  const app = launchProbed(binary, args, { probe: tools.probe, script, env });
   try {
-    await session.setScriptTimeout(120_000);
-    // The watch goes in as soon as the page's own document is there.
-    await session.waitUntil(
-      `if (location.protocol === 'about:') return false; (${installFirstCardsWatch})(); return true;`,
-      { limitMs: 90_000, what: 'the page document' },
-    );
-    const first = await session.waitUntil(readFirstCards, {
-      limitMs: 90_000,
-      what: 'the first cards',
-    });
-    await waitForShell(session);
-    await session.waitUntil(listIdleProbe, { what: 'the first page to settle' });
-    const next = await session.executeAsync(nextPageProbe);
-    return figures(startedAt, first, next);
+    return await figures(app.startedAt, app.next);
   } finally {
-    // Ending the session ends the host the driver started.
-    await session.end();
-    if (pid) await waitForExit(pid, 30_000);
+    await app.stop();
   }
 }
 
-async function measureChromium(url) {
-  const app = await launchChromiumApp(url, WINDOW, now, `(${installFirstCardsWatch})();`);
+async function measureChromium(page, script, env) {
+  page.resetMarks();
+  const app = launchChromiumApp(`${page.url}/`, WINDOW, script, env);
   try {
-    const { page } = app;
-    const first = await (
-      await page.waitForFunction(readFirstCards, null, { timeout: 90_000 })
-    ).jsonValue();
-    await page.waitForFunction(listIdleProbe, null, { timeout: 90_000, polling: 100 });
-    const next = await page.evaluate(nextPageProbe);
-    return figures(app.startedAt, first, next);
+    return await figures(app.startedAt, (name) => page.marks.next(name, 120_000));
   } finally {
-    await app.close();
+    await app.stop();
   }
 }
 
-function report(label, runs) {
-  const keys = [
-    'startToNavigation',
-    'navigationToCards',
-    'startToCards',
-    'scrollToDom',
-    'scrollToCards',
-  ];
-  const medians = Object.fromEntries(keys.map((key) => [key, median(runs.map((run) => run[key]))]));
-  const caught = runs.filter((run) => run.probeCaughtCards).length;
-  console.log(
-    `${label.padEnd(9)} ` +
-      keys.map((key) => `${key} ${medians[key].toFixed(0)} ms`).join(', ') +
-      ` (first cards seen in ${caught}/${runs.length} runs)`,
-  );
-  return medians;
+function format({ min, median, max }) {
+  return `${min.toFixed(0)} / ${median.toFixed(0)} / ${max.toFixed(0)}`;
 }
 
 async function main() {
   const opts = options(process.argv.slice(2));
-  const binary = hostBinary(opts.build);
+  const host = path.join(opts.build, 'host', 'vorlane-desktop');
   const service = path.join(opts.build, 'devservice', 'vorlane-devservice');
   const tlsDir = path.join(opts.build, 'devservice', 'tls');
   const dist = path.join(opts.build, 'ui', 'dist');
-  for (const needed of [service, path.join(tlsDir, 'ca.pem'), path.join(dist, 'index.html')]) {
+  for (const needed of [
+    host,
+    service,
+    path.join(tlsDir, 'server.pem'),
+    path.join(dist, 'index.html'),
+  ]) {
     if (!existsSync(needed)) throw new Error(`missing ${needed}: build first`);
   }
-  trustDevCa(path.join(tlsDir, 'ca.pem'));
-  const dataDir = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-'));
+  const port = Number(readFileSync(path.join(opts.build, 'dev-port'), 'utf8').trim());
+  const work = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-market-'));
+  const tools = buildProbeTools(work);
+  const script = pageScript(work, 'market-marks.js', [path.join(here, 'market-mark.js')]);
   let dev;
   let page;
-  let desktop;
+  let xvfb;
   try {
-    dev = await startDevServiceWhenFree(service, DEV_PORT, [
+    dev = await startDevServiceWhenFree(service, port, [
       '--data',
-      dataDir,
+      path.join(work, 'data'),
       '--tls',
       tlsDir,
       '--reset',
     ]);
-    await devJson('GET', '/dev/health');
-    page = await serveStatic(dist);
-    desktop = await startDisplayAndDriver({ ...process.env, ...opts.hostEnv });
+    page = await servePage(dist);
+    xvfb = await startXvfb();
+    const env = { ...process.env, DISPLAY: xvfb.display, GDK_BACKEND: 'x11' };
+    delete env.WAYLAND_DISPLAY;
+    const hostEnv = { ...env, ...opts.hostEnv };
     if (Object.keys(opts.hostEnv).length)
       console.log(`host environment adds ${JSON.stringify(opts.hostEnv)}`);
-    const host = [];
-    const browser = [];
-    // One unmeasured round fills the file caches; then the two alternate so both see the same load.
+    const bareArgs = [`${page.url}/`, path.join(tlsDir, 'server.pem'), '127.0.0.1'];
+    const runs = { host: [], bare: [], chromium: [] };
+    // One unmeasured round fills the file caches; then the three alternate so all see the same load.
     for (let round = 0; round <= opts.runs; round++) {
-      const h = await measureHost(desktop.driver, binary);
-      const c = await measureChromium(`${page.url}/`);
+      const h = await measureProbed(host, [], tools, script, hostEnv);
+      const b = await measureProbed(tools.bare, bareArgs, tools, script, env);
+      const c = await measureChromium(page, script, env);
       if (round === 0) continue;
-      host.push(h);
-      browser.push(c);
+      runs.host.push(h);
+      runs.bare.push(b);
+      runs.chromium.push(c);
       console.log(
-        `run ${round}: host ${h.startToCards.toFixed(0)} / ${h.scrollToCards.toFixed(0)} ms, ` +
-          `chromium ${c.startToCards.toFixed(0)} / ${c.scrollToCards.toFixed(0)} ms`,
+        `run ${round}: start to first cards host ${h.startToCards.toFixed(0)}, bare ${b.startToCards.toFixed(0)}, ` +
+          `chromium ${c.startToCards.toFixed(0)} ms; scroll to next cards host ${h.scrollToCards.toFixed(0)}, ` +
+          `bare ${b.scrollToCards.toFixed(0)}, chromium ${c.scrollToCards.toFixed(0)} ms`,
       );
     }
+    const table = {};
+    for (const [who, list] of Object.entries(runs)) {
+      table[who] = Object.fromEntries(
+        Object.keys(list[0]).map((key) => [key, stats(list.map((run) => run[key]))]),
+      );
+    }
+    console.log(`over ${opts.runs} alternated runs, min / median / max (ms):`);
+    for (const key of ['startToCards', 'startToCardsInDom', 'scrollToCards', 'scrollToDom']) {
+      console.log(
+        `  ${key.padEnd(18)} host ${format(table.host[key])}   bare WebKitGTK ${format(table.bare[key])}   ` +
+          `chromium ${format(table.chromium[key])}`,
+      );
+    }
+    const ratio = (key, other) => (table.host[key].median / table[other][key].median).toFixed(2);
     console.log(
-      `medians over ${opts.runs} runs (app start to first cards / scroll to next cards):`,
+      `ratio host / bare WebKitGTK (medians): start to first cards ${ratio('startToCards', 'bare')} (target <= 1.0), ` +
+        `scroll to next cards ${ratio('scrollToCards', 'bare')}`,
     );
-    const h = report('host', host);
-    const c = report('chromium', browser);
     console.log(
-      `ratio host/chromium, app start to first cards: ${(h.startToCards / c.startToCards).toFixed(2)}`,
-    );
-    console.log(
-      `ratio host/chromium, scroll to next cards:     ${(h.scrollToCards / c.scrollToCards).toFixed(2)}`,
+      `ratio host / chromium (medians):       start to first cards ${ratio('startToCards', 'chromium')}, ` +
+        `scroll to next cards ${ratio('scrollToCards', 'chromium')}`,
     );
   } finally {
-    await desktop?.stop();
+    await xvfb?.stop();
     await page?.close();
     await dev?.stop();
-    rmSync(dataDir, { recursive: true, force: true });
+    rmSync(work, { recursive: true, force: true });
   }
 }
 

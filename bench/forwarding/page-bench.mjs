@@ -1,0 +1,228 @@
+#!/usr/bin/env node
+// Page-timed forwarding bench: in the host's real window (release build, the probe preloaded),
+// a small GET through the bridge against plain libcurl, the no-op bridge call against WebKit's
+// bare script-message reply in the same window, and a 10 MiB body end to end into the page.
+// Blocks alternate (bare, no-op, host GET, libcurl GET) so machine load hits all alike.
+//
+//   node bench/forwarding/page-bench.mjs [--build DIR] [--blocks N] [--per-block N]
+//
+// Serves its own HTTPS endpoints (HTTP/2 and 1.1, the dev service's certificate) on the build's
+// dev port, which the host's forwarding scope allows; nothing else may hold that port.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import http2 from 'node:http2';
+import https from 'node:https';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { startXvfb } from '../../tests/support/processes.mjs';
+import { buildProbeTools, launchProbed, pageScript } from '../probe/probedApp.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const BIG = 10 * 1024 * 1024;
+const SMALL = JSON.stringify({
+  code: 0,
+  data: { items: [{ id: '1', title: '自行车', price: '120' }] },
+  hasmore: false,
+});
+
+function options(argv) {
+  const result = {
+    build: path.join(root, 'build'),
+    blocks: 10,
+    perBlock: 50,
+    bigRounds: 5,
+    http1: false,
+  };
+  for (let i = 0; i < argv.length; i++) {
+    if (argv[i] === '--build') result.build = path.resolve(argv[++i]);
+    else if (argv[i] === '--blocks') result.blocks = Math.max(1, Number(argv[++i]));
+    else if (argv[i] === '--per-block') result.perBlock = Math.max(1, Number(argv[++i]));
+    else if (argv[i] === '--http1') result.http1 = true;
+    else throw new Error(`unknown option ${argv[i]}`);
+  }
+  return result;
+}
+
+if (!process.env.VORLANE_KEYRING_INNER) {
+  const inner = spawnSync(
+    path.join(root, 'tools/with-keyring.sh'),
+    [process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
+    { stdio: 'inherit' },
+  );
+  process.exit(inner.status ?? 1);
+}
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+/** Stamps -> per-operation intervals: groups of `per` stamps, each minus the group's first. */
+function intervals(words, per) {
+  const t = words.map(Number);
+  const ops = [];
+  for (let i = 0; i + per <= t.length; i += per) ops.push(t.slice(i, i + per).map((x) => x - t[i]));
+  return ops;
+}
+
+function serve(tls, port, http1) {
+  const big = Buffer.alloc(BIG, 'v');
+  const answer = (request, response) => {
+    if (request.url === '/v1/bench/small') {
+      response.writeHead(200, { 'content-type': 'application/json' });
+      response.end(SMALL);
+    } else if (request.url === '/v1/bench/big') {
+      response.writeHead(200, { 'content-type': 'application/octet-stream' });
+      response.end(big);
+    } else {
+      response.writeHead(404, { 'content-type': 'application/json' });
+      response.end('{"code":404,"data":{"error":"not here"}}');
+    }
+  };
+  const server = http1
+    ? https.createServer(tls, answer)
+    : http2.createSecureServer({ ...tls, allowHTTP1: true }, answer);
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(server));
+  });
+}
+
+function curlBaseline(binary, ca, smallUrl, bigUrl) {
+  const child = spawn(binary, [ca, smallUrl, bigUrl], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = readline.createInterface({ input: child.stdout });
+  const queue = [];
+  lines.on('line', (line) => queue.shift()?.(line.split(' ').slice(1).map(Number)));
+  return {
+    run(kind, count) {
+      return new Promise((resolve) => {
+        queue.push(resolve);
+        child.stdin.write(`${kind} ${count}\n`);
+      });
+    },
+    stop: () => child.stdin.end(),
+  };
+}
+
+const ms = (value) => `${value.toFixed(3)} ms`;
+
+async function main() {
+  const opts = options(process.argv.slice(2));
+  const host = path.join(opts.build, 'host', 'vorlane-desktop');
+  const tlsDir = path.join(opts.build, 'devservice', 'tls');
+  const port = Number(readFileSync(path.join(opts.build, 'dev-port'), 'utf8').trim());
+  const origin = `https://127.0.0.1:${port}`;
+  const work = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-forwarding-'));
+  const tools = buildProbeTools(work);
+  const curlGet = path.join(work, 'curl-get');
+  const cc = spawnSync('cc', ['-O2', '-o', curlGet, path.join(here, 'curl-get.c'), '-lcurl'], {
+    encoding: 'utf8',
+  });
+  if (cc.status !== 0) throw new Error(cc.stderr);
+  const script = pageScript(work, 'page-bench.js', [path.join(here, 'page-bench.js')]);
+  let server;
+  let xvfb;
+  let app;
+  let curl;
+  try {
+    server = await serve(
+      {
+        cert: readFileSync(path.join(tlsDir, 'server.pem')),
+        key: readFileSync(path.join(tlsDir, 'server.key')),
+      },
+      port,
+      opts.http1,
+    );
+    xvfb = await startXvfb();
+    const env = { ...process.env, DISPLAY: xvfb.display, GDK_BACKEND: 'x11' };
+    delete env.WAYLAND_DISPLAY;
+    app = launchProbed(host, [], { probe: tools.probe, script, env });
+    await app.next('ready');
+    await app.next('shell');
+    // Let the page's own start-up requests finish first.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    curl = curlBaseline(
+      curlGet,
+      path.join(tlsDir, 'ca.pem'),
+      `${origin}/v1/bench/small`,
+      `${origin}/v1/bench/big`,
+    );
+
+    const pageBlock = async (call, name) => {
+      app.run(`window.__vorlaneBench.${call}`);
+      const [words, failure] = await Promise.race([
+        app.next(name, 300_000).then((w) => [w, null]),
+        app.next('error', 300_000).then((w) => [null, w.join(' ')]),
+      ]);
+      if (failure) throw new Error(`page: ${failure}`);
+      return words;
+    };
+    const n = opts.perBlock;
+    const smallUrl = JSON.stringify(`${origin}/v1/bench/small`);
+    const bigUrl = JSON.stringify(`${origin}/v1/bench/big`);
+    // Warm-up: connections, code paths.
+    await pageBlock(`small(20, ${smallUrl})`, 'small');
+    await curl.run('small', 20);
+    const results = { bare: [], noop: [], small: [], curl: [], big: [], curlBig: [] };
+    for (let b = 0; b < opts.blocks; b++) {
+      results.bare.push(...intervals(await pageBlock(`bare(${n})`, 'bare'), 2).map((s) => s[1]));
+      results.noop.push(...intervals(await pageBlock(`noop(${n})`, 'noop'), 2).map((s) => s[1]));
+      results.small.push(...intervals(await pageBlock(`small(${n}, ${smallUrl})`, 'small'), 5));
+      results.curl.push(...(await curl.run('small', n)));
+    }
+    for (let b = 0; b < opts.bigRounds; b++) {
+      const [stamps] = intervals(await pageBlock(`big(1, ${bigUrl}, ${BIG})`, 'big'), 5);
+      results.big.push(BIG / 1048576 / (stamps[4] / 1000));
+      results.curlBig.push(...(await curl.run('big', 1)));
+    }
+
+    const total = results.small.map((s) => s[4]);
+    const phase = (i, j) => results.small.map((s) => s[j] - s[i]);
+    const p50 = (values) => percentile(values, 50);
+    const p99 = (values) => percentile(values, 99);
+    console.log(
+      `page-timed forwarding in the host's window, ${results.small.length} GETs per side:`,
+    );
+    console.log(
+      `  bare script-message round trip   p50 ${ms(p50(results.bare))}  p99 ${ms(p99(results.bare))}`,
+    );
+    console.log(
+      `  no-op bridge call                p50 ${ms(p50(results.noop))}  p99 ${ms(p99(results.noop))}` +
+        `  ratio of p50s ${(p50(results.noop) / p50(results.bare)).toFixed(2)} (target <= 1.05)`,
+    );
+    console.log(
+      `  small GET through the bridge     p50 ${ms(p50(total))}  p99 ${ms(p99(total))}` +
+        `  (targets: p50 <= 2.0 ms, p99 <= 4 ms)`,
+    );
+    console.log(
+      `    http_fetch ${ms(p50(phase(0, 1)))}, http_fetch_send ${ms(p50(phase(1, 2)))}, ` +
+        `reads ${ms(p50(phase(2, 3)))}, text ${ms(p50(phase(3, 4)))} (p50 of each step)`,
+    );
+    console.log(
+      `  small GET with plain libcurl     p50 ${ms(p50(results.curl))}  p99 ${ms(p99(results.curl))}`,
+    );
+    console.log(
+      `  added by the host path           p50 ${ms(p50(total) - p50(results.curl))}; ` +
+        `floor (libcurl + four bare round trips + 0.5 ms) ${ms(p50(results.curl) + 4 * p50(results.bare) + 0.5)}`,
+    );
+    const median = (values) => percentile(values, 50);
+    console.log(
+      `  10 MiB body into the page        ${median(results.big).toFixed(1)} MiB/s (target >= 150); ` +
+        `plain libcurl ${median(results.curlBig).toFixed(1)} MiB/s; runs ${results.big.map((r) => r.toFixed(0)).join(' ')}`,
+    );
+  } finally {
+    curl?.stop();
+    await app?.stop();
+    await xvfb?.stop();
+    await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(`bench: ${error.stack ?? error.message}`);
+  process.exitCode = 1;
+});
