@@ -6,7 +6,7 @@ TEST_BUILD ?= build-test
 TEST_PORT ?= 43127
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test setup build test-build
+.PHONY: run test setup build test-build package
 
 setup:
 	tools/setup.sh
@@ -24,3 +24,12 @@ run: build
 
 test: test-build
 	tools/test.sh $(TEST_BUILD)
+
+# The Debian package of the release host, for the service origin $(BUILD) is configured with;
+# SERVICE_ORIGIN=https://... sets it (best in a folder of its own: BUILD=build-release).
+package: setup
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(if $(SERVICE_ORIGIN),-DVORLANE_SERVICE_ORIGIN=$(SERVICE_ORIGIN))
+	cmake --build $(BUILD) --target vorlane-desktop vorlane_package_files
+	cd $(BUILD) && cpack -G DEB
+	@echo "package: $$(cat $(BUILD)/package-file)"
+

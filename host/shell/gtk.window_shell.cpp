@@ -12,13 +12,21 @@ WindowShell::~WindowShell() = default;
 
 Result<std::shared_ptr<WindowShell>> WindowShell::create() {
   const ProductIdentity identity;
-  g_set_prgname(std::string(identity.packageName).c_str());
+  // The program name becomes the X11 window class and the Wayland application id: both must be the
+  // desktop entry's id so launchers group the window under the installed entry and its icon.
+  g_set_prgname(std::string(identity.identifier).c_str());
   g_set_application_name(std::string(identity.productName).c_str());
   return std::make_shared<WindowShell>(std::make_unique<Impl>());
 }
 
 Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& commands) {
   if (!gtk_init_check()) return makeError(ErrorKind::platform, "cannot open a display");
+  // Installed, the icon theme has the app's icon; from a build folder it has none, and no icon beats
+  // the theme's "missing image".
+  const std::string iconName(ProductIdentity{}.identifier);
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()), iconName.c_str())) {
+    gtk_window_set_default_icon_name(iconName.c_str());
+  }
 
   std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE),
                                                                 g_main_loop_unref);
