@@ -6,7 +6,7 @@ TEST_BUILD ?= build-test
 TEST_PORT ?= 43127
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test setup build test-build package
+.PHONY: run test setup build test-build package screenshots
 
 setup:
 	tools/setup.sh
@@ -33,3 +33,6 @@ package: setup
 	cd $(BUILD) && cpack -G DEB
 	@echo "package: $$(cat $(BUILD)/package-file)"
 
+# The README's screenshots, from the real window under Xvfb against this build's dev service.
+screenshots: build
+	VORLANE_DEV_PORT=$$(cat $(BUILD)/dev-port) tools/with-keyring.sh node tools/screenshots.mjs $(BUILD) docs/screenshots
