@@ -59,7 +59,7 @@ int postJson(std::uint16_t port, const std::filesystem::path& caFile, const std:
 
 }  // namespace
 
-int messageCommand(const std::vector<std::string>& args, const std::filesystem::path& defaultTlsDir) {
+int devPostCommand(const std::vector<std::string>& args, const std::filesystem::path& defaultTlsDir) {
   const std::string& command = args.at(0);
   std::map<std::string, std::string> options;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -99,6 +99,21 @@ int messageCommand(const std::vector<std::string>& args, const std::filesystem::
     body = {{"member_id", take("member")},  {"category", take("category")},
             {"title", take("title")},       {"preview", take("preview")},
             {"title_ko", take("title-ko")}, {"preview_ko", take("preview-ko")}};
+  } else if (command == "pay") {
+    // As the app: a scanned payment QR content, or a code from the member's pending list.
+    path = "/dev/pay";
+    auto qr = take("qr");
+    auto request = take("request");
+    if (qr.empty() == request.empty()) {
+      std::cerr << "pay: needs either --qr or --request\n";
+      return 2;
+    }
+    body = {{"member_id", take("member")}};
+    if (qr.empty()) {
+      body["request"] = request;
+    } else {
+      body["qr"] = qr;
+    }
   } else {
     std::cerr << "unknown command " << command << "\n";
     return 2;

@@ -16,8 +16,8 @@ int approveQrCommand(std::uint16_t port, const std::filesystem::path& caFile, co
 
 namespace vorlane::dev {
 
-// `send-chat` (a chat message as any member) and `post-notice` (a notice to a member) on a
-// running service. args[0] is the subcommand. Returns the process exit code.
-int messageCommand(const std::vector<std::string>& args, const std::filesystem::path& defaultTlsDir);
+// `send-chat` (a chat message as any member), `post-notice` (a notice to a member) and `pay` (pays
+// as the mobile app) on a running service. args[0] is the subcommand. Returns the process exit code.
+int devPostCommand(const std::vector<std::string>& args, const std::filesystem::path& defaultTlsDir);
 
 }  // namespace vorlane::dev

@@ -53,9 +53,7 @@ bool ownOrigin(const httplib::Request& req, const ServiceState& state) {
 DevHandler jsonPost(const ServiceState& state, DevHandler handler) {
   return loopbackOnly(
       [&state, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-        if (!ownOrigin(req, state)) return refuse(res, 403, "requests from other sites are refused");
-        if (!isJson(req)) return refuse(res, 415, "body must be application/json");
-        handler(req, res);
+        if (!refusedDevPost(req, res, state)) handler(req, res);
       });
 }
 
@@ -66,6 +64,18 @@ std::string memberIdText(const json& value) {
 }
 
 }  // namespace
+
+bool refusedDevPost(const httplib::Request& req, httplib::Response& res, const ServiceState& state) {
+  if (!ownOrigin(req, state)) {
+    refuse(res, 403, "requests from other sites are refused");
+    return true;
+  }
+  if (!isJson(req)) {
+    refuse(res, 415, "body must be application/json");
+    return true;
+  }
+  return false;
+}
 
 void registerDevEndpoints(httplib::Server& http, ServiceState& state) {
   http.Get("/dev/health", loopbackOnly([](const httplib::Request&, httplib::Response& res) {

@@ -21,7 +21,9 @@ constexpr const char* kUsage =
     "[--tls DIR]\n"
     "       vorlane-devservice post-notice --port N --member <member id> --category <system|interaction|\n"
     "                          activity|mall|community> --title TEXT [--preview TEXT] [--title-ko TEXT]\n"
-    "                          [--preview-ko TEXT] [--tls DIR]\n";
+    "                          [--preview-ko TEXT] [--tls DIR]\n"
+    "       vorlane-devservice pay --port N --member <member id> (--qr <payment QR content> |\n"
+    "                          --request <pending payment id>) [--tls DIR]\n";
 
 vorlane::dev::Service* running = nullptr;
 
@@ -53,8 +55,8 @@ int main(int argc, char** argv) {
   const char* home = std::getenv("HOME");
   options.dataDir = std::filesystem::path(home ? home : ".") / ".local/share/vorlane-devservice";
 
-  if (!args.empty() && (args[0] == "send-chat" || args[0] == "post-notice")) {
-    return vorlane::dev::messageCommand(args, VORLANE_DEV_TLS_DIR);
+  if (!args.empty() && (args[0] == "send-chat" || args[0] == "post-notice" || args[0] == "pay")) {
+    return vorlane::dev::devPostCommand(args, VORLANE_DEV_TLS_DIR);
   }
   bool approve = !args.empty() && args[0] == "approve-qr";
   std::string qr;

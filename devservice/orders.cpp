@@ -321,25 +321,69 @@ std::string createPayment(Db& db, std::int64_t member, const std::string& paySn,
   return kPayPrefix + paySn + "&token=" + token;
 }
 
+namespace {
+
+// A payment code's row: whose, until when and whether it was used.
+struct PayCode {
+  std::string paySn;
+  std::int64_t member = 0;
+  std::int64_t expiresAt = 0;
+  bool used = false;
+};
+
+std::optional<PayCode> payCodeWhere(Db& db, std::string_view where, const SqlValue& key) {
+  auto stmt =
+      db.prepare("SELECT pay_sn, member_id, expires_at, used FROM pay_tokens WHERE " + std::string(where));
+  stmt.bindAll({key});
+  if (!stmt.step()) return std::nullopt;
+  return PayCode{stmt.text(0), stmt.i64(1), stmt.i64(2), stmt.i64(3) != 0};
+}
+
+// The one way a code pays: the right member, once, before it expires, while the orders await payment.
+std::optional<std::string> payWithCode(Db& db, const PayCode& code, std::int64_t member, std::int64_t now) {
+  if (code.member != member) return "the order belongs to another member";
+  if (code.used) return "payment code already used";
+  if (code.expiresAt <= now) return "payment code expired";
+  Transaction tx(db);
+  db.exec("UPDATE pay_tokens SET used = 1 WHERE pay_sn = ?", {code.paySn});
+  auto paid =
+      db.exec("UPDATE orders SET state = ?, paid_at = ? WHERE pay_sn = ? AND member_id = ? AND state = ?",
+              {std::int64_t{kAwaitingShipment}, now, code.paySn, member, std::int64_t{kAwaitingPayment}});
+  if (paid == 0) return "the order does not await payment";
+  tx.commit();
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> payByQr(Db& db, const std::string& qr, std::int64_t member, std::int64_t now) {
   auto tokenAt = qr.find("&token=");
   if (qr.rfind(kPayPrefix, 0) != 0 || tokenAt == std::string::npos) return "not a payment code";
   auto paySn = qr.substr(std::string(kPayPrefix).size(), tokenAt - std::string(kPayPrefix).size());
-  auto token = qr.substr(tokenAt + 7);
-  auto stmt = db.prepare("SELECT pay_sn, member_id, expires_at, used FROM pay_tokens WHERE token_hash = ?");
-  stmt.bindAll({sha256Hex(token)});
-  if (!stmt.step() || stmt.text(0) != paySn) return "unknown payment code";
-  if (stmt.i64(1) != member) return "the order belongs to another member";
-  if (stmt.i64(3) != 0) return "payment code already used";
-  if (stmt.i64(2) <= now) return "payment code expired";
-  Transaction tx(db);
-  db.exec("UPDATE pay_tokens SET used = 1 WHERE pay_sn = ?", {paySn});
-  auto paid =
-      db.exec("UPDATE orders SET state = ?, paid_at = ? WHERE pay_sn = ? AND member_id = ? AND state = ?",
-              {std::int64_t{kAwaitingShipment}, now, paySn, member, std::int64_t{kAwaitingPayment}});
-  if (paid == 0) return "the order does not await payment";
-  tx.commit();
-  return std::nullopt;
+  auto code = payCodeWhere(db, "token_hash = ?", sha256Hex(qr.substr(tokenAt + 7)));
+  if (!code || code->paySn != paySn) return "unknown payment code";
+  return payWithCode(db, *code, member, now);
+}
+
+std::optional<std::string> payByRequest(Db& db, std::int64_t requestId, std::int64_t member,
+                                        std::int64_t now) {
+  auto code = payCodeWhere(db, "rowid = ?", requestId);
+  if (!code) return "unknown payment code";
+  return payWithCode(db, *code, member, now);
+}
+
+std::vector<PendingPayment> pendingPayments(Db& db, std::int64_t member, std::int64_t now) {
+  auto stmt = db.prepare(
+      "SELECT t.rowid, t.pay_sn, t.expires_at, SUM(o.order_amount) FROM pay_tokens t "
+      "JOIN orders o ON o.pay_sn = t.pay_sn AND o.member_id = t.member_id AND o.state = ?1 "
+      "WHERE t.member_id = ?2 AND t.used = 0 AND t.expires_at > ?3 "
+      "GROUP BY t.rowid ORDER BY t.rowid DESC LIMIT 50");
+  stmt.bindAll({std::int64_t{kAwaitingPayment}, member, now});
+  std::vector<PendingPayment> list;
+  while (stmt.step()) {
+    list.push_back({stmt.i64(0), stmt.text(1), cents(stmt.f64(3)), stmt.i64(2) - now});
+  }
+  return list;
 }
 
 bool payDone(Db& db, std::int64_t member, const std::string& paySn) {

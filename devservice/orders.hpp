@@ -53,6 +53,19 @@ PlacedOrders placeOrders(Db& db, std::int64_t member, std::int64_t addressId, co
 std::string createPayment(Db& db, std::int64_t member, const std::string& paySn, std::int64_t now);
 // The app pays the orders of a payment QR content as the member; an error text on refusal.
 std::optional<std::string> payByQr(Db& db, const std::string& qr, std::int64_t member, std::int64_t now);
+// The app pays a payment code it lists for the member (by the code's id), under the same rules.
+std::optional<std::string> payByRequest(Db& db, std::int64_t requestId, std::int64_t member,
+                                        std::int64_t now);
+
+// A payment code the app may still use: unused, unexpired, its orders awaiting payment.
+struct PendingPayment {
+  std::int64_t requestId = 0;
+  std::string paySn;
+  double amount = 0;
+  std::int64_t expiresIn = 0;
+};
+// The member's pending payment codes, newest first.
+std::vector<PendingPayment> pendingPayments(Db& db, std::int64_t member, std::int64_t now);
 // True when none of the member's orders under the pay serial still awaits payment.
 bool payDone(Db& db, std::int64_t member, const std::string& paySn);
 

@@ -13,6 +13,12 @@ extern const std::string_view kAppPage;
 // Its chat screen, from web/chat.html: read and answer as another member.
 extern const std::string_view kAppChatPage;
 
+// Its scan-to-pay screen, from web/pay.html: pay a payment QR code as a member.
+extern const std::string_view kAppPayPage;
+
+// A dev post from another site's page or not as JSON is refused (answered here): true when it was.
+bool refusedDevPost(const httplib::Request& req, httplib::Response& res, const ServiceState& state);
+
 // Loopback-only dev endpoints (SMS outbox, QR approval, reset, members) and the simulator page.
 void registerDevEndpoints(httplib::Server& http, ServiceState& state);
 void registerDevMessageEndpoints(httplib::Server& http, ServiceState& state);

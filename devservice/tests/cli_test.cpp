@@ -1,4 +1,4 @@
-// The binary itself: its ready line and the approve-qr subcommand.
+// The binary itself: its ready line and the approve-qr and pay subcommands.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -126,6 +126,43 @@ TEST_F(ServiceProcess, DevEndpointsAnswerPlainJson) {
   auto page = cli->Get("/app/");
   ASSERT_TRUE(page);
   EXPECT_NE(page->body.find("/dev/qr/approve"), std::string::npos);
+}
+
+TEST_F(ServiceProcess, PaySubcommandPaysAsTheAppOnce) {
+  auto cli = client();
+  auto form = [&](const std::string& path, const std::string& body, const std::string& token = "") {
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("token", token);
+    auto res = cli->Post(path.c_str(), headers, body, "application/x-www-form-urlencoded");
+    EXPECT_TRUE(res);
+    return res ? json::parse(res->body)["data"] : json();
+  };
+  form("/v1/desktop_auth/send_sms", "ra=1&phone=13800000001");
+  auto sms = cli->Get("/dev/sms/latest?phone=13800000001");
+  ASSERT_TRUE(sms);
+  auto code = json::parse(sms->body)["code"].get<std::string>();
+  auto token = form("/v1/desktop_auth/sms_login",
+                    "ra=1&phone=13800000001&code=" + code + "&client=windows&locale=zh-Hans")["key"]
+                   .get<std::string>();
+  auto orders = cli->Get("/v1/member_order/order_list?state_type=1&curpage=1&page=10",
+                         httplib::Headers{{"token", token}});
+  ASSERT_TRUE(orders);
+  auto paySn = json::parse(orders->body)["data"]["order_group_list"].at(0)["pay_sn"].get<std::string>();
+  auto qr = form("/v1/desktop_payment/create", "ra=1&key=" + token + "&pay_sn=" + paySn, token)["qr_content"]
+                .get<std::string>();
+
+  auto port = std::to_string(port_);
+  auto pay = [&](const std::string& how, const std::string& what, const std::string& member) {
+    return run({VORLANE_DEVSERVICE_BINARY, "pay", "--port", port, how, what, "--member", member});
+  };
+  EXPECT_EQ(pay("--qr", qr, "2"), 1) << "another member's order";
+  EXPECT_EQ(pay("--qr", qr, "1"), 0);
+  EXPECT_EQ(pay("--qr", qr, "1"), 1) << "a code pays once";
+  EXPECT_EQ(
+      form("/v1/member_order/sync_paid_order", "ra=1&key=" + token + "&pay_sn=" + paySn, token)["reason"],
+      "not_pending");
+  EXPECT_EQ(run({VORLANE_DEVSERVICE_BINARY, "pay", "--port", port, "--member", "1"}), 2)
+      << "neither --qr nor --request";
 }
 
 TEST(ServiceCommandLine, RejectsUnknownOptions) {

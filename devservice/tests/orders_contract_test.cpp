@@ -182,6 +182,70 @@ TEST_F(OrdersContract, PaymentCodesAreSingleUseExpireAndBelongToTheMember) {
   expectFailure(postForm("/v1/desktop_payment/create", {{"pay_sn", paySn}}, other), 404);
 }
 
+TEST_F(OrdersContract, TheAppListsAndPaysOnlyTheMembersLivePaymentCodes) {
+  auto token = signIn("13800000001");
+  auto address = defaultAddress(token);
+  auto pre = preview(token, "5022|2", address, false)["data"];
+  auto placed = place(token, "5022|2", address, false, pre)["data"];
+  auto paySn = placed["pay_sn"].get<std::string>();
+  auto create = [&] {
+    return postForm("/v1/desktop_payment/create", {{"pay_sn", paySn}}, token)["data"]["qr_content"];
+  };
+  auto pendingOf = [&](int member) {
+    auto [status, reply] = dev("GET", "/dev/pay/pending?member_id=" + std::to_string(member));
+    EXPECT_EQ(status, 200);
+    json mine = json::array();
+    for (const auto& p : reply["items"]) {
+      if (p["pay_sn"] == paySn) mine.push_back(p);
+    }
+    return mine;
+  };
+  auto payRequest = [&](const json& request, int member) {
+    return dev("POST", "/dev/pay", {{"request", request}, {"member_id", std::to_string(member)}}).first;
+  };
+
+  EXPECT_TRUE(pendingOf(1).empty()) << "no code made yet";
+  create();
+  auto listed = pendingOf(1);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_DOUBLE_EQ(listed[0]["amount"].get<double>(), money(placed["pay_amount"]));
+  EXPECT_GT(listed[0]["expires_in"].get<int>(), 0);
+  EXPECT_LE(listed[0]["expires_in"].get<int>(), 600);
+  EXPECT_TRUE(pendingOf(2).empty()) << "another member's codes are not listed";
+  EXPECT_EQ(payRequest(listed[0]["request"], 2), 409) << "another member cannot pay it";
+  EXPECT_EQ(payRequest("99999999", 1), 404);
+  EXPECT_EQ(payRequest("-3", 1), 400);
+  EXPECT_EQ(payRequest("not a number", 1), 400);
+  advance(601);
+  EXPECT_TRUE(pendingOf(1).empty()) << "expired codes are not listed";
+  EXPECT_EQ(payRequest(listed[0]["request"], 1), 409) << "expired";
+
+  create();
+  auto fresh = pendingOf(1);
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(payRequest(fresh[0]["request"], 1), 200);
+  EXPECT_EQ(payRequest(fresh[0]["request"], 1), 409) << "paying twice";
+  EXPECT_TRUE(pendingOf(1).empty());
+  EXPECT_EQ(postForm("/v1/member_order/sync_paid_order", {{"pay_sn", paySn}}, token)["data"]["reason"],
+            "not_pending");
+}
+
+TEST_F(OrdersContract, PaymentPostsComeOnlyAsJsonFromTheServiceItself) {
+  auto foreign =
+      client()->Post("/dev/pay", httplib::Headers{{"Origin", "https://example.com"}},
+                     R"({"qr":"vorlane://pay?pay_sn=1&token=2","member_id":"1"})", "application/json");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  auto form = client()->Post("/dev/pay", "qr=x&member_id=1", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 415);
+  EXPECT_EQ(dev("POST", "/dev/pay", {{"member_id", "1"}}).first, 400) << "neither a code nor a request";
+  auto screen = client()->Get("/app/pay");
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->status, 200);
+  EXPECT_NE(screen->body.find("/dev/pay/pending"), std::string::npos);
+}
+
 TEST_F(OrdersContract, OrderListFiltersByStateAndOrdersMoveOn) {
   auto token = signIn("13800000002");
   std::set<std::string> seen;

@@ -2,7 +2,26 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { launchBrowser, signInBySms } from './browser.mjs';
-import { devJson } from './devService.mjs';
+import { DEV_ORIGIN } from './devService.mjs';
+
+/**
+ * The member pays in the mobile app: the simulator's scan-to-pay screen, with the scanned QR
+ * content, or else the member's one awaiting payment picked from its list.
+ */
+async function payInSimulator(context, member, qrContent) {
+  const app = await context.newPage();
+  await app.goto(`${DEV_ORIGIN}/app/pay?member=${member}`);
+  await app.waitForFunction((id) => document.getElementById('member').value === id, member);
+  if (qrContent) {
+    await app.locator('#qr').fill(qrContent);
+    await app.locator('#pay-scanned').click();
+  } else {
+    await app.locator('#pending li.payment').first().getByRole('button').click();
+  }
+  await app.locator('#status', { hasText: '支付成功' }).waitFor();
+  await app.locator('#empty').waitFor();
+  await app.close();
+}
 
 function apiCalls(page) {
   const calls = [];
@@ -279,9 +298,7 @@ describe('mall', () => {
     await payment.getByRole('button', { name: '确认支付结果' }).click();
     await payment.locator('text=暂未确认支付完成。').waitFor();
 
-    const content = await qr.getAttribute('data-qr-content');
-    const paid = await devJson('POST', '/dev/pay', { qr: content, member_id: '1' });
-    assert.equal(paid.ok, true);
+    await payInSimulator(browser.context, '1', await qr.getAttribute('data-qr-content'));
     await payment.getByRole('button', { name: '确认支付结果' }).click();
     await page.locator('.checkout-dialog').waitFor({ state: 'detached' });
     await page.locator('.mall-cart-pane', { hasText: '购物车还是空的。' }).waitFor();
@@ -345,8 +362,7 @@ describe('orders', () => {
     const qr = payment.getByRole('img', { name: '支付二维码' });
     await qr.waitFor();
     await imagesLoaded(qr);
-    const content = await qr.getAttribute('data-qr-content');
-    assert.equal((await devJson('POST', '/dev/pay', { qr: content, member_id: '2' })).ok, true);
+    await payInSimulator(browser.context, '2');
     await payment.getByRole('button', { name: '确认支付结果' }).click();
     await payment.waitFor({ state: 'detached' });
     await page.locator('.orders-status', { hasText: '暂无订单。' }).waitFor();
