@@ -6,6 +6,7 @@
 #include "community.hpp"
 #include "mall.hpp"
 #include "profile_tables.hpp"
+#include "settings_tables.hpp"
 
 namespace vorlane::dev {
 
@@ -184,6 +185,7 @@ void createSchema(Db& db) {
   createProfileSchema(db);
   createCommunitySchema(db);
   createChatSchema(db);
+  createSettingsSchema(db);
 }
 
 void dropSchema(Db& db) {
@@ -193,6 +195,7 @@ void dropSchema(Db& db) {
   dropProfileSchema(db);
   dropCommunitySchema(db);
   dropChatSchema(db);
+  dropSettingsSchema(db);
 }
 
 }  // namespace vorlane::dev

@@ -8,6 +8,7 @@
 #include "mall.hpp"
 #include "seed/messages.hpp"
 #include "seed/profile.hpp"
+#include "seed/settings.hpp"
 
 namespace vorlane::dev {
 
@@ -390,6 +391,7 @@ void seedDatabase(Db& db, std::int64_t now) {
   // After the feed: the demo members' own local-life posts join it.
   seedProfile(db, now);
   seedMessages(db, now);
+  seedSettings(db, now);
   tx.commit();
 }
 

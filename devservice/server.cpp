@@ -148,6 +148,7 @@ void Service::Impl::install() {
   registerMemberBuy(router);
   registerMemberOrder(router);
   registerMemberChat(router);
+  registerMemberFeedback(router);
 
   // The largest kind; the others are bounded where the body is read.
   http->set_payload_max_length(kMaxUploadBody);
@@ -190,6 +191,7 @@ void Service::Impl::install() {
   // answers its refusals without the envelope.
   auto apiPost = [this](const httplib::Request& req, httplib::Response& res,
                         const httplib::ContentReader& reader) { handleApi(req, res, &reader); };
+  registerLegalDocuments(*http);
   http->Get(R"(/v1/([^/]+)/([^/]+))", api);
   http->Post(R"(/v1/([^/]+)/([^/]+))", apiPost);
   http->Get(R"(/v1(/.*)?)", api);

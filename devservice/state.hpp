@@ -66,5 +66,6 @@ void registerMemberNeighborhoodHub(Router& router);
 void registerMemberPersonalStore(Router& router);
 void registerMemberBuy(Router& router);
 void registerMemberOrder(Router& router);
+void registerMemberFeedback(Router& router);
 
 }  // namespace vorlane::dev

@@ -29,6 +29,9 @@ void registerMallDevEndpoints(httplib::Server& http, ServiceState& state);
 // The public share page of a market item.
 void registerSharePage(httplib::Server& http, ServiceState& state);
 
+// The terms of service and the privacy policy under /v1/document/.
+void registerLegalDocuments(httplib::Server& http);
+
 std::string escapeHtml(const std::string& text);
 
 }  // namespace vorlane::dev

@@ -1,4 +1,5 @@
 // member_inform: reports of content to the service's moderators.
+#include "safety.hpp"
 #include "state.hpp"
 
 namespace vorlane::dev {
@@ -27,8 +28,16 @@ ApiReply add(Context& ctx) {
   return ApiReply::of({{"inform_id", id}, {"status", "submitted"}});
 }
 
+ApiReply list(Context& ctx) {
+  auto member = ctx.requireMember();
+  return ApiReply::of({{"inform_list", memberReports(ctx.db, member, ctx.ko())}});
+}
+
 }  // namespace
 
-void registerMemberInform(Router& router) { router["member_inform/inform_add"] = add; }
+void registerMemberInform(Router& router) {
+  router["member_inform/inform_add"] = add;
+  router["member_inform/inform_list"] = list;
+}
 
 }  // namespace vorlane::dev

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "chat.hpp"
+#include "member_settings.hpp"
 #include "state.hpp"
 
 namespace vorlane::dev {
@@ -108,9 +109,31 @@ ApiReply markRead(Context& ctx) {
   return ApiReply::of({{"type", type}, {"marked", changed}});
 }
 
+ApiReply settings(Context& ctx) {
+  auto member = ctx.requireMember();
+  return ApiReply::of({{"settings", notificationSettings(ctx.db, member)}});
+}
+
+ApiReply saveSettings(Context& ctx) {
+  auto member = ctx.requireMember();
+  NotificationValues values;
+  bool any = false;
+  for (std::size_t i = 0; i < kNotificationFields.size(); ++i) {
+    const char* field = kNotificationFields[i];
+    if (ctx.req.text(field, 4).empty()) continue;
+    values[i] = ctx.req.integer(field, 1, 0, 1);
+    any = true;
+  }
+  if (!any) throw missingParameter("receive_message");
+  saveNotificationSettings(ctx.db, member, values, ctx.now());
+  return ApiReply::of({{"settings", notificationSettings(ctx.db, member)}});
+}
+
 }  // namespace
 
 void registerMemberMessageCenter(Router& router) {
+  router["member_message_center/settings"] = settings;
+  router["member_message_center/save_settings"] = saveSettings;
   router["member_message_center/summary"] = summary;
   router["member_message_center/items"] = items;
   router["member_message_center/chat_conversations"] = conversations;

@@ -1,4 +1,5 @@
 // member_ugc_block: hiding another member's content from one's own lists.
+#include "safety.hpp"
 #include "state.hpp"
 
 namespace vorlane::dev {
@@ -36,8 +37,29 @@ ApiReply add(Context& ctx) {
   return ApiReply::of({{"block_id", id.value_or(0)}, {"block_state", 1}, {"target_author_id", target}});
 }
 
+ApiReply list(Context& ctx) {
+  auto member = ctx.requireMember();
+  // Released blocks are deleted, so only the active state has entries.
+  auto state = ctx.req.integer("state", 1, 0, 1);
+  return ApiReply::of({{"block_list", state == 1 ? memberBlocks(ctx.db, member, ctx.ko()) : json::array()}});
+}
+
+ApiReply release(Context& ctx) {
+  auto member = ctx.requireMember();
+  auto id = ctx.req.requiredId("block_id");
+  // Another member's block answers as a missing one.
+  if (!releaseMemberBlock(ctx.db, member, id)) {
+    throw ApiError(kNotFound, "屏蔽记录不存在", "차단 기록을 찾을 수 없습니다");
+  }
+  return ApiReply::of({{"block_id", id}, {"block_state", 0}});
+}
+
 }  // namespace
 
-void registerMemberUgcBlock(Router& router) { router["member_ugc_block/block_add"] = add; }
+void registerMemberUgcBlock(Router& router) {
+  router["member_ugc_block/block_add"] = add;
+  router["member_ugc_block/block_list"] = list;
+  router["member_ugc_block/block_release"] = release;
+}
 
 }  // namespace vorlane::dev
