@@ -82,6 +82,21 @@
         stamp();
       }),
     small: (count, url) => block('small', count, () => get(url)),
+    // Where a large body's time goes: a stamp before and after each read and after each decode.
+    trace: (url) =>
+      block('trace', 1, async () => {
+        const rid = await invoke('http_fetch', { method: 'GET', url, headers: [], body: null });
+        const head = await invoke('http_fetch_send', { rid });
+        for (;;) {
+          stamp();
+          const answer = await invoke('http_fetch_read_body', { rid: head.bodyRid });
+          stamp();
+          const piece = decodeBase64(answer);
+          stamp();
+          post(`piece ${answer.length}`);
+          if (piece.length === 0 || piece[piece.length - 1] !== 0) break;
+        }
+      }),
     big: (count, url, size) =>
       block('big', count, async () => {
         const text = await get(url);

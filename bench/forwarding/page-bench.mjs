@@ -41,6 +41,8 @@ function options(argv) {
     else if (argv[i] === '--blocks') result.blocks = Math.max(1, Number(argv[++i]));
     else if (argv[i] === '--per-block') result.perBlock = Math.max(1, Number(argv[++i]));
     else if (argv[i] === '--http1') result.http1 = true;
+    else if (argv[i] === '--trace') result.trace = true;
+    else if (argv[i] === '--big-rounds') result.bigRounds = Math.max(1, Number(argv[++i]));
     else throw new Error(`unknown option ${argv[i]}`);
   }
   return result;
@@ -179,6 +181,19 @@ async function main() {
       results.curlBig.push(...(await curl.run('big', 1)));
     }
 
+    if (opts.trace) {
+      const trace = (await pageBlock(`trace(${bigUrl})`, 'trace')).map(Number);
+      const steps = [];
+      for (let i = 0; i + 3 <= trace.length; i += 3)
+        steps.push(
+          `read ${(trace[i + 1] - trace[i]).toFixed(1)} + decode ${(trace[i + 2] - trace[i + 1]).toFixed(1)}` +
+            (i + 3 < trace.length ? ` + gap ${(trace[i + 3] - trace[i + 2]).toFixed(1)}` : ''),
+        );
+      console.log(`10 MiB body, ms per piece: ${steps.join('; ')}`);
+      const sizes = [];
+      for (let i = 0; i < steps.length; i++) sizes.push((await app.next('piece', 1000))[0]);
+      console.log(`  answer sizes (characters): ${sizes.join(' ')}`);
+    }
     const total = results.small.map((s) => s[4]);
     const phase = (i, j) => results.small.map((s) => s[j] - s[i]);
     const p50 = (values) => percentile(values, 50);

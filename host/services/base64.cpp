@@ -56,7 +56,10 @@ std::string base64Encode(std::string_view bytes) {
 }
 
 std::string base64Encode(std::string_view bytes, char last) {
-  std::string out((bytes.size() + 3) / 3 * 4, '\0');
+  // One byte of room more: the bridge puts its text mark in front without copying the piece.
+  std::string out;
+  out.reserve((bytes.size() + 3) / 3 * 4 + 1);
+  out.resize((bytes.size() + 3) / 3 * 4);
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t whole = bytes.size() - bytes.size() % 3;
   char* end = encodeGroups(in, whole, out.data());

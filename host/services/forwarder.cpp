@@ -61,6 +61,10 @@ bool isRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Started at once when the page creates them: nothing the service does for these changes
+// anything, so a request cancelled before its send may already have been seen.
+bool startsAtCreate(std::string_view method) { return method == "GET" || method == "HEAD"; }
+
 // The page reads no body for these.
 bool isBodyless(long status) {
   return status == 101 || status == 103 || status == 204 || status == 205 || status == 304;
@@ -141,6 +145,11 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
 
   // Guarded by Forwarder::Impl::mutex.
   Stage stage = Stage::created;
+  bool startedAtCreate = false;
+  bool sendAsked = false;
+  // What came before the page asked for it (started at create only).
+  std::optional<ResponseHead> readyHead;
+  std::optional<Error> sendFailure;
   bool cancelled = false;
   std::uint64_t bodyRid = 0;
   std::function<void(Result<ResponseHead>)> pendingSend;
@@ -230,6 +239,7 @@ struct Forwarder::Impl {
         const CURLcode code = message->data.result;
         finished(easy, code);
       }
+      answerHeads();
       curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
     }
   }
@@ -245,12 +255,25 @@ struct Forwarder::Impl {
     }
     ex->easy.reset();
     std::function<void(Result<ResponseHead>)> done;
+    const Error failure = makeError(ErrorKind::platform, "could not set up the HTTP request");
     {
       const std::lock_guard guard(mutex);
-      done = take(ex->pendingSend);
-      release(*ex);
+      done = failSend(*ex, failure);
     }
-    if (done) done(makeError(ErrorKind::platform, "could not set up the HTTP request"));
+    if (done) done(failure);
+  }
+
+  // The send's failure: its completion when the page has asked, else kept for the send to
+  // collect. Caller holds `mutex`.
+  std::function<void(Result<ResponseHead>)> failSend(Exchange& ex, const Error& failure) {
+    auto done = take(ex.pendingSend);
+    if (done || ex.sendAsked) {
+      release(ex);
+    } else {
+      ex.sendFailure = failure;
+      ex.stage = Exchange::Stage::ended;
+    }
+    return done;
   }
 
   void stop(const std::shared_ptr<Exchange>& ex) {
@@ -384,8 +407,20 @@ struct Forwarder::Impl {
       bodies[ex.bodyRid] = ex.shared_from_this();
       head.bodyRid = ex.bodyRid;
       done = take(ex.pendingSend);
+      if (!done) {
+        ex.readyHead = std::move(head);
+        return;
+      }
     }
-    if (done) done(std::move(head));
+    // Answered after this round of socket work, so the body that came with the head is
+    // already here and the page's first reads are answered at once.
+    headsAfterRound.emplace_back(std::move(done), std::move(head));
+  }
+
+  void answerHeads() {
+    auto heads = std::move(headsAfterRound);
+    headsAfterRound.clear();
+    for (auto& [done, head] : heads) done(std::move(head));
   }
 
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user) {
@@ -464,8 +499,7 @@ struct Forwarder::Impl {
       if (ex->stage == Exchange::Stage::sending) {
         if (code == CURLE_OK)
           failure = makeError(ErrorKind::platform, "network error: no reply from the server");
-        sendDone = take(ex->pendingSend);
-        release(*ex);
+        sendDone = failSend(*ex, failure);
       } else if (ex->stage == Exchange::Stage::streaming) {
         if (code == CURLE_OK) {
           ex->complete = true;
@@ -479,7 +513,7 @@ struct Forwarder::Impl {
         } else if (ex->pendingRead) {
           readDone = take(ex->pendingRead);
           release(*ex);
-        } else if (code == CURLE_OK && ex->buffer.empty() && isBodyless(ex->status)) {
+        } else if (code == CURLE_OK && ex->buffer.empty() && isBodyless(ex->status) && ex->sendAsked) {
           release(*ex);
         }
       }
@@ -534,6 +568,7 @@ struct Forwarder::Impl {
   // Worker thread only.
   std::unordered_map<CURL*, std::shared_ptr<Exchange>> active;
   std::vector<std::shared_ptr<Exchange>> flushAfterRound;
+  std::vector<std::pair<std::function<void(Result<ResponseHead>)>, ResponseHead>> headsAfterRound;
   std::thread worker;
 };
 
@@ -563,28 +598,55 @@ Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
     if (!isFieldValue(value))
       return makeError(ErrorKind::invalid_argument, "invalid value for header " + name);
   }
+  const bool early = startsAtCreate(request.method);
   auto ex = std::make_shared<Exchange>(std::move(request));
-  const std::lock_guard guard(impl_->mutex);
-  ex->rid = impl_->nextHandle++;
-  impl_->requests[ex->rid] = ex;
-  return ex->rid;
+  std::uint64_t rid = 0;
+  {
+    const std::lock_guard guard(impl_->mutex);
+    rid = ex->rid = impl_->nextHandle++;
+    impl_->requests[rid] = ex;
+    if (early) {
+      ex->startedAtCreate = true;
+      ex->stage = Exchange::Stage::sending;
+    }
+  }
+  // The exchange runs while the page's send is on its way.
+  if (early) impl_->post([impl = impl_.get(), ex] { impl->start(ex); });
+  return rid;
 }
 
 void Forwarder::send(std::uint64_t rid, std::function<void(Result<ResponseHead>)> done) {
   std::shared_ptr<Exchange> ex;
-  bool accepted = false;
+  std::optional<Result<ResponseHead>> answer;
+  bool start = false;
   {
     const std::lock_guard guard(impl_->mutex);
     ex = impl_->find(impl_->requests, rid);
-    if (ex && ex->stage == Exchange::Stage::created) {
-      ex->stage = Exchange::Stage::sending;
-      ex->pendingSend = std::move(done);
-      accepted = true;
+    if (!ex) {
+      answer = makeError(ErrorKind::not_found, "unknown request handle");
+    } else if (ex->sendAsked) {
+      answer = makeError(ErrorKind::invalid_argument, "request already sent");
+    } else {
+      ex->sendAsked = true;
+      if (!ex->startedAtCreate) {
+        ex->stage = Exchange::Stage::sending;
+        ex->pendingSend = std::move(done);
+        start = true;
+      } else if (ex->readyHead) {
+        // A bodyless reply that has already ended needs its handles no longer.
+        if (ex->complete && ex->buffer.empty() && isBodyless(ex->readyHead->status)) impl_->release(*ex);
+        answer = std::move(*ex->readyHead);
+        ex->readyHead.reset();
+      } else if (ex->sendFailure) {
+        answer = *ex->sendFailure;
+        impl_->release(*ex);
+      } else {
+        ex->pendingSend = std::move(done);
+      }
     }
   }
-  if (!ex) return done(makeError(ErrorKind::not_found, "unknown request handle"));
-  if (!accepted) return done(makeError(ErrorKind::invalid_argument, "request already sent"));
-  impl_->post([impl = impl_.get(), ex] { impl->start(ex); });
+  if (start) impl_->post([impl = impl_.get(), ex] { impl->start(ex); });
+  if (answer) done(std::move(*answer));
 }
 
 void Forwarder::readBody(std::uint64_t bodyRid, std::function<void(Result<BodyPiece>)> done) {

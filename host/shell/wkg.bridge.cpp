@@ -60,11 +60,9 @@ bool isPlainAscii(const std::string& text) {
 std::string answerText(Result<Json> result) {
   if (result.ok() && result.value().is_string() &&
       isPlainAscii(result.value().get_ref<const std::string&>())) {
-    auto& text = result.value().get_ref<std::string&>();
-    std::string out;
-    out.reserve(text.size() + 1);
-    out.push_back(kTextAnswerMark);
-    out.append(text);
+    std::string out = std::move(result.value().get_ref<std::string&>());
+    // In place when the text has room for the mark (body pieces are made with it).
+    out.insert(out.begin(), kTextAnswerMark);
     return out;
   }
   Json out = result.ok() ? Json{{"ok", true}, {"value", std::move(result).value()}}
@@ -136,11 +134,9 @@ gboolean Bridge::onMessage(WebKitUserContentManager* /*manager*/, JSCValue* valu
   const char* uri = webkit_web_view_get_uri(bridge->view_);
   const std::string caller = originOf(uri ? uri : "");
 
-  std::string message;
-  if (jsc_value_is_string(value)) {
-    GCharPtr text(jsc_value_to_string(value));
-    if (text) message = text.get();
-  }
+  // Read in place: the dispatcher parses it before it returns.
+  const GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+  const std::string_view message = text ? std::string_view(text.get()) : std::string_view();
 
   auto slot = std::make_shared<ReplySlot>(
       std::make_unique<ReplyTarget>(reply, bridge->view_, jsc_value_get_context(value)));

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../core/scope.hpp"
@@ -182,7 +183,8 @@ class ForwardingTest : public ::testing::Test {
     s.Get("/v1/agent", [](const httplib::Request& request, httplib::Response& response) {
       response.set_content(headerOr(request, "User-Agent"), "text/plain");
     });
-    s.Post("/v1/echo", [](const httplib::Request& request, httplib::Response& response) {
+    s.Post("/v1/echo", [this](const httplib::Request& request, httplib::Response& response) {
+      ++posts_;
       response.set_header("X-Content-Type", headerOr(request, "Content-Type"));
       response.set_header("X-Custom", headerOr(request, "X-Custom"));
       response.set_content(request.body, "application/octet-stream");
@@ -231,6 +233,7 @@ class ForwardingTest : public ::testing::Test {
   static inline std::atomic<int> counter_{0};
   Gate gate_;
   std::atomic<int> hits_{0};
+  std::atomic<int> posts_{0};
   TlsTestServer server_;
   std::filesystem::path appData_;
   std::unique_ptr<CommandTable> table_;
@@ -507,6 +510,58 @@ TEST_F(ForwardingTest, HundredConcurrentExchangesAllComplete) {
     ASSERT_TRUE(body.ok()) << body.error().message;
     EXPECT_EQ(body.value(), "GET " + std::to_string(i));
   }
+}
+
+// A GET goes out as soon as it is created; its send then only collects what came back, also
+// when that was everything, a failure or a reply without a body. A POST waits for its send.
+TEST_F(ForwardingTest, GetsStartAtCreateAndPostsAtSend) {
+  startHost();
+  const auto waitFor = [](const std::atomic<int>& counter, int value) {
+    for (int i = 0; i < 1000 && counter < value; ++i) std::this_thread::sleep_for(10ms);
+    return counter.load();
+  };
+  const auto get = create(server_.origin() + "/v1/hello");
+  ASSERT_TRUE(get.ok());
+  EXPECT_EQ(waitFor(hits_, 1), 1);
+  std::this_thread::sleep_for(100ms);  // the whole reply is in before the send
+  const auto head = call("http_fetch_send", {{"rid", get.value()}});
+  ASSERT_TRUE(head.ok()) << head.error().message;
+  EXPECT_EQ(head.value()["status"], 200);
+  EXPECT_EQ(header(head.value(), "X-Test"), "yes");
+  const auto body = readAll(head.value()["bodyRid"].get<std::uint64_t>());
+  ASSERT_TRUE(body.ok()) << body.error().message;
+  EXPECT_EQ(body.value(), "hello from /v1/hello");
+  const auto again = call("http_fetch_send", {{"rid", get.value()}});
+  EXPECT_FALSE(again.ok());
+
+  const auto noContent = create(server_.origin() + "/v1/no-content");
+  ASSERT_TRUE(noContent.ok());
+  std::this_thread::sleep_for(200ms);
+  const auto empty = call("http_fetch_send", {{"rid", noContent.value()}});
+  ASSERT_TRUE(empty.ok()) << empty.error().message;
+  EXPECT_EQ(empty.value()["status"], 204);
+
+  const auto post = create(server_.origin() + "/v1/echo", "POST", Json::array(), base64Encode("a=1"));
+  ASSERT_TRUE(post.ok());
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(posts_, 0);
+  const auto posted = call("http_fetch_send", {{"rid", post.value()}});
+  ASSERT_TRUE(posted.ok()) << posted.error().message;
+  EXPECT_EQ(posts_, 1);
+  EXPECT_EQ(readAll(posted.value()["bodyRid"].get<std::uint64_t>()).value(), "a=1");
+}
+
+TEST_F(ForwardingTest, AGetThatFailedBeforeItsSendFailsTheSend) {
+  startHost(TlsTestServer::unrelatedAuthorityPem());
+  const auto rid = create(server_.origin() + "/v1/hello");
+  ASSERT_TRUE(rid.ok());
+  std::this_thread::sleep_for(300ms);
+  const auto sent = call("http_fetch_send", {{"rid", rid.value()}});
+  ASSERT_FALSE(sent.ok());
+  EXPECT_NE(sent.error().message.find("network error"), std::string::npos) << sent.error().message;
+  const auto again = call("http_fetch_send", {{"rid", rid.value()}});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().message, "unknown request handle");
 }
 
 TEST_F(ForwardingTest, TransportFailuresCarryTheClientsErrorText) {
