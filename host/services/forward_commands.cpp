@@ -55,6 +55,8 @@ void registerForwardCommands(CommandTable& table, std::shared_ptr<Forwarder> for
     auto rid = forwarder->create(std::move(request.value()));
     if (!rid) return reply(rid.error());
     reply(Json(rid.value()));
+    // After the answer, so waking the worker does not hold it up.
+    forwarder->begin(rid.value());
   });
 
   table.add("http_fetch_send", [forwarder](const Json& args, Reply reply) {

@@ -146,6 +146,7 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
   // Guarded by Forwarder::Impl::mutex.
   Stage stage = Stage::created;
   bool startedAtCreate = false;
+  bool begun = false;
   bool sendAsked = false;
   // What came before the page asked for it (started at create only).
   std::optional<ResponseHead> readyHead;
@@ -610,9 +611,18 @@ Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
       ex->stage = Exchange::Stage::sending;
     }
   }
-  // The exchange runs while the page's send is on its way.
-  if (early) impl_->post([impl = impl_.get(), ex] { impl->start(ex); });
   return rid;
+}
+
+void Forwarder::begin(std::uint64_t rid) {
+  std::shared_ptr<Exchange> ex;
+  {
+    const std::lock_guard guard(impl_->mutex);
+    ex = impl_->find(impl_->requests, rid);
+    if (!ex || !ex->startedAtCreate || ex->begun) return;
+    ex->begun = true;
+  }
+  impl_->post([impl = impl_.get(), ex] { impl->start(ex); });
 }
 
 void Forwarder::send(std::uint64_t rid, std::function<void(Result<ResponseHead>)> done) {
@@ -630,6 +640,10 @@ void Forwarder::send(std::uint64_t rid, std::function<void(Result<ResponseHead>)
       ex->sendAsked = true;
       if (!ex->startedAtCreate) {
         ex->stage = Exchange::Stage::sending;
+        ex->pendingSend = std::move(done);
+        start = true;
+      } else if (!ex->begun) {
+        ex->begun = true;
         ex->pendingSend = std::move(done);
         start = true;
       } else if (ex->readyHead) {

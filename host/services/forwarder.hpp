@@ -53,6 +53,9 @@ class Forwarder {
   ~Forwarder();
 
   [[nodiscard]] Result<std::uint64_t> create(ForwardRequest request);
+  // Puts a created GET or HEAD on its way before its send (nothing for other methods): the
+  // send then only collects the reply. Called once the handle has gone to the page.
+  void begin(std::uint64_t rid);
   void send(std::uint64_t rid, std::function<void(Result<ResponseHead>)> done);
   void readBody(std::uint64_t bodyRid, std::function<void(Result<BodyPiece>)> done);
   void cancel(std::uint64_t rid);

@@ -58,6 +58,8 @@ bool isPlainAscii(const std::string& text) {
 }  // namespace
 
 std::string answerText(Result<Json> result) {
+  // The answer of most calls but the forwarding's, made without building it.
+  if (result.ok() && result.value().is_null()) return R"({"ok":true,"value":null})";
   if (result.ok() && result.value().is_string() &&
       isPlainAscii(result.value().get_ref<const std::string&>())) {
     std::string out = std::move(result.value().get_ref<std::string&>());
@@ -132,7 +134,12 @@ gboolean Bridge::onMessage(WebKitUserContentManager* /*manager*/, JSCValue* valu
                            WebKitScriptMessageReply* reply, gpointer self) {
   auto* bridge = static_cast<Bridge*>(self);
   const char* uri = webkit_web_view_get_uri(bridge->view_);
-  const std::string caller = originOf(uri ? uri : "");
+  const std::string_view current = uri ? uri : "";
+  if (current != bridge->callerUri_) {
+    bridge->callerUri_ = current;
+    bridge->callerOrigin_ = originOf(current);
+  }
+  const std::string& caller = bridge->callerOrigin_;
 
   // Read in place: the dispatcher parses it before it returns.
   const GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);

@@ -36,6 +36,9 @@ class Bridge {
   WebKitWebView* view_;  // owns us indirectly; never outlived
   Dispatcher dispatcher_;
   SignalConnection connection_;
+  // The caller's origin, worked out again only when the view's address changes.
+  std::string callerUri_;
+  std::string callerOrigin_;
 };
 
 }  // namespace vorlane::shell
