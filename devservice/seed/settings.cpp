@@ -51,16 +51,18 @@ struct Item {
   std::int64_t seller;
   std::string title;
   std::string sellerName;
+  bool chinese;  // listed for Chinese readers
 };
 
 // Listed items of members outside the demo five, newest first.
 std::vector<Item> othersItems(Db& db) {
   auto stmt = db.prepare(
       "SELECT i.id, i.member_id, i.title_zh, COALESCE(NULLIF(m.nickname, ''), NULLIF(m.truename, ''), "
-      "m.username) FROM items i JOIN members m ON m.id = i.member_id "
+      "m.username), i.content_lang = 'zh' FROM items i JOIN members m ON m.id = i.member_id "
       "WHERE i.member_id > 5 AND i.trade_status = 'available' ORDER BY i.added_at DESC, i.id DESC");
   std::vector<Item> items;
-  while (stmt.step()) items.push_back({stmt.i64(0), stmt.i64(1), stmt.text(2), stmt.text(3)});
+  while (stmt.step())
+    items.push_back({stmt.i64(0), stmt.i64(1), stmt.text(2), stmt.text(3), stmt.i64(4) != 0});
   return items;
 }
 
@@ -97,16 +99,17 @@ void seedSettings(Db& db, std::int64_t now) {
   for (const auto& block : kBlocks) {
     if (block.seller >= sellers.size()) continue;
     auto seller = sellers[block.seller];
+    // The block names an item the default language's market lists.
+    const Item* named = nullptr;
     for (const auto& item : items) {
-      if (item.seller != seller) continue;
-      db.exec(
-          "INSERT OR IGNORE INTO blocks (member_id, target_id, target_name, reason, content_type, "
-          "content_id, "
-          "content_title, route, created_at) VALUES (?, ?, ?, ?, 'personal_used', ?, ?, '/', ?)",
-          {block.member, seller, item.sellerName, kBlockReason, std::to_string(item.id), item.title,
-           now - block.age});
-      break;
+      if (item.seller == seller && (named == nullptr || (item.chinese && !named->chinese))) named = &item;
     }
+    if (named == nullptr) continue;
+    db.exec(
+        "INSERT OR IGNORE INTO blocks (member_id, target_id, target_name, reason, content_type, content_id, "
+        "content_title, route, created_at) VALUES (?, ?, ?, ?, 'personal_used', ?, ?, '/', ?)",
+        {block.member, seller, named->sellerName, kBlockReason, std::to_string(named->id), named->title,
+         now - block.age});
   }
 }
 

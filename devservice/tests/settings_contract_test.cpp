@@ -80,7 +80,7 @@ TEST_F(SettingsContract, AMemberSeesAndReleasesOnlyTheirOwnBlocks) {
   expectFailure(blocks(""), 401);
 
   auto list = blocks(token)["data"]["block_list"];
-  ASSERT_GE(list.size(), 1u) << list;
+  ASSERT_EQ(list.size(), 2u) << list;  // seeded
   EXPECT_TRUE(blocks(demo)["data"]["block_list"].empty());
   auto block = list[0];
   auto id = std::to_string(block["block_id"].get<std::int64_t>());

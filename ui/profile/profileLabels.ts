@@ -8,11 +8,17 @@ export const PROFILE_LABELS = {
     published: '已发布',
     province: '吉林',
     city: '延边',
+    reportPending: '处理中',
+    reportHandled: '已处理',
+    reportCancelled: '已取消',
   },
   ko: {
     published: '게시 중',
     province: '지린성',
     city: '연변',
+    reportPending: '처리 중',
+    reportHandled: '처리 완료',
+    reportCancelled: '취소',
   },
 } as const;
 

@@ -1,0 +1,120 @@
+import { reactive, watch, type Ref } from 'vue';
+import type { SettingsSection } from '../profileLinks';
+import type { BlockEntry, ReportEntry } from './safetyRecords';
+import {
+  loadNotificationSetting,
+  loadSafetyLists,
+  openExternal,
+  releaseBlock,
+  saveNotificationSetting,
+  sendFeedback,
+} from './settingsApi';
+import { documentUrl, type LegalDocument } from './settingsRecords';
+
+type Translate = (key: string) => string;
+
+export const FEEDBACK_MAX_LENGTH = 3000;
+
+/** The settings page's state: section loads, the notification switch, blocks, feedback and documents. */
+export function useSettings(
+  section: Ref<SettingsSection>,
+  locale: Ref<string>,
+  signedIn: Ref<boolean>,
+  t: Translate,
+) {
+  const state = reactive({
+    notificationsEnabled: true,
+    blocks: [] as BlockEntry[],
+    reports: [] as ReportEntry[],
+    feedback: '',
+    busy: false,
+    error: '',
+    notice: '',
+  });
+  let generation = 0;
+
+  function clearLines() {
+    state.error = '';
+    state.notice = '';
+  }
+
+  async function loadSection(): Promise<void> {
+    const run = ++generation;
+    if (!signedIn.value) return;
+    clearLines();
+    const current = section.value;
+    if (current !== 'notifications' && current !== 'blocks' && current !== 'reports') {
+      state.busy = false;
+      return;
+    }
+    state.busy = true;
+    try {
+      if (current === 'notifications') {
+        const enabled = await loadNotificationSetting(locale.value);
+        if (run === generation) state.notificationsEnabled = enabled;
+      } else {
+        const lists = await loadSafetyLists(locale.value);
+        if (run !== generation) return;
+        state.blocks = lists.blocks;
+        state.reports = lists.reports;
+      }
+    } catch {
+      if (run !== generation) return;
+      state.error = t(
+        current === 'notifications' ? 'profile.notificationFailed' : 'settingsMenu.loadFailed',
+      );
+    } finally {
+      if (run === generation) state.busy = false;
+    }
+  }
+
+  async function setNotifications(enabled: boolean): Promise<void> {
+    clearLines();
+    state.notificationsEnabled = enabled;
+    try {
+      await saveNotificationSetting(enabled);
+      state.notice = t('profile.notificationSaved');
+    } catch {
+      state.notificationsEnabled = !enabled;
+      state.error = t('profile.notificationFailed');
+    }
+  }
+
+  async function release(block: BlockEntry): Promise<void> {
+    clearLines();
+    try {
+      await releaseBlock(block.id);
+      state.blocks = state.blocks.filter((entry) => entry.id !== block.id);
+    } catch {
+      state.error = t('settingsMenu.actionFailed');
+    }
+  }
+
+  async function submitFeedback(): Promise<void> {
+    if (state.feedback.trim() === '' || state.busy) return;
+    clearLines();
+    state.busy = true;
+    try {
+      await sendFeedback(state.feedback.trim());
+      state.feedback = '';
+      state.notice = t('account.feedbackSent');
+    } catch {
+      state.error = t('account.feedbackFailed');
+    } finally {
+      state.busy = false;
+    }
+  }
+
+  async function openDocument(kind: LegalDocument): Promise<void> {
+    clearLines();
+    try {
+      await openExternal(documentUrl(kind, locale.value));
+    } catch {
+      state.error = t('profile.privacyOpenFailed');
+    }
+  }
+
+  watch([section, signedIn, locale], () => void loadSection(), { immediate: true });
+
+  return { state, loadSection, setNotifications, release, submitFeedback, openDocument };
+}
