@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <unordered_map>
 
@@ -81,14 +79,6 @@ std::string_view trimSpace(std::string_view text) {
 
 Error cancelledError() { return makeError(ErrorKind::cancelled, std::string(kCancelled)); }
 
-std::string readWholeFile(const char* path) {
-  if (path == nullptr) return {};
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  if (in) out << in.rdbuf();
-  return out.str();
-}
-
 struct CurlUrlCleanup {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -163,10 +153,10 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
 
 struct Forwarder::Impl {
   explicit Impl(ForwarderOptions o) : options(std::move(o)), jar(options.cookieFile) {
-    if (!options.extraCaPem.empty()) {
-      const auto* info = curl_version_info(CURLVERSION_NOW);
-      caBundle = readWholeFile(info->cainfo) + "\n" + options.extraCaPem + "\n";
-    }
+    // Only the service origin is forwarded to, so a build with its own authority checks the
+    // service against that alone: a few certificates instead of the whole system bundle, which
+    // curl would parse again for every new connection given as a blob.
+    if (!options.extraCaPem.empty()) caBundle = options.extraCaPem;
     multi.reset(curl_multi_init());
     curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
     worker = std::thread([this] { run(); });

@@ -37,7 +37,7 @@ struct BodyPiece {
 
 struct ForwarderOptions {
   std::string serviceOrigin;
-  std::string extraCaPem;  // added to the system trust store when not empty
+  std::string extraCaPem;  // when not empty, the only authority the service is checked against
   std::filesystem::path cookieFile;
 };
 

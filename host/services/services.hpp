@@ -9,7 +9,7 @@ namespace vorlane::services {
 
 struct ServicesOptions {
   std::string serviceOrigin;         // forwarding scope
-  std::string extraCaPem;            // compiled-in dev authority; empty = system trust only
+  std::string extraCaPem;            // dev authority, the service's only one; empty = system
   std::filesystem::path appDataDir;  // <local app data>/com.vorlane.desktop
 };
 
