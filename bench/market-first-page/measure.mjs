@@ -1,19 +1,22 @@
 #!/usr/bin/env node
-// Market first page and next page: the host against a bare WebKitGTK window (the headline: same
-// engine, same settings, the page fetching the service itself) and Debian's Chromium (a second
-// line), alternated in one run and timed by the same page script in all three.
+// A view's first page and next page (the market by default, or the community feed or the mall):
+// the host against a bare WebKitGTK window (the headline: same engine, same settings, the page
+// fetching the service itself) and Debian's Chromium (a second line), alternated in one run and
+// timed by the same page script in all three.
 //
-//   node bench/market-first-page/measure.mjs [--build DIR] [--runs N] [--host-env NAME=VALUE ...]
+//   node bench/market-first-page/measure.mjs [--build DIR] [--runs N] [--view market|community|mall]
+//                                            [--host-env NAME=VALUE ...]
 //
 // Runs itself inside tools/with-keyring.sh (private Secret Service and HOME) and starts its own
 // dev service on the build's port (fresh data folder, seeded); nothing else may hold that port.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDevServiceWhenFree, startXvfb } from '../../tests/support/processes.mjs';
 import { buildProbeTools, launchProbed, pageScript } from '../probe/probedApp.mjs';
+import { stats } from '../probe/stats.mjs';
 import { launchChromiumApp } from './chromiumApp.mjs';
 import { servePage } from './pageServer.mjs';
 
@@ -21,12 +24,35 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 // The host's main window size, given to the other two as well.
 const WINDOW = { width: 1360, height: 860 };
+// Each view's route, its cards, the list that scrolls and its load-more button.
+const VIEWS = {
+  market: {
+    route: '',
+    cards: '.item-list .market-card',
+    area: '.market-list-pane .market-list-area',
+    loadMore: '.load-more',
+  },
+  community: {
+    route: '/community',
+    cards: '.feed-list .post-card',
+    area: '.community-feed-area',
+    loadMore: '.load-more',
+  },
+  mall: {
+    route: '/mall',
+    cards: '.mall-grid .mall-card',
+    area: '.mall-catalog-pane',
+    loadMore: '.mall-load-more',
+  },
+};
 
 function options(argv) {
-  const result = { build: path.join(root, 'build'), runs: 7, hostEnv: {} };
+  const result = { build: path.join(root, 'build'), runs: 7, hostEnv: {}, view: 'market' };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--build') result.build = path.resolve(argv[++i]);
     else if (argv[i] === '--runs') result.runs = Math.max(1, Number(argv[++i]));
+    else if (argv[i] === '--view' && Object.hasOwn(VIEWS, argv[i + 1] ?? ''))
+      result.view = argv[++i];
     else if (argv[i] === '--host-env' && /^\w+=/.test(argv[i + 1] ?? '')) {
       // For trying web view settings on the host only, e.g. WEBKIT_DISABLE_COMPOSITING_MODE=1.
       const [name, ...value] = argv[++i].split('=');
@@ -43,14 +69,6 @@ if (!process.env.VORLANE_KEYRING_INNER) {
     { stdio: 'inherit' },
   );
   process.exit(inner.status ?? 1);
-}
-
-export function stats(values) {
-  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
-  if (!sorted.length) return { min: NaN, median: NaN, max: NaN, n: 0 };
-  const mid = Math.floor(sorted.length / 2);
-  const median = sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-  return { min: sorted[0], median, max: sorted.at(-1), n: sorted.length };
 }
 
 /** One app's run from its marks: start to the cards' frame, scroll to the next cards' frame. */
@@ -105,7 +123,10 @@ async function main() {
   const port = Number(readFileSync(path.join(opts.build, 'dev-port'), 'utf8').trim());
   const work = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-market-'));
   const tools = buildProbeTools(work);
-  const script = pageScript(work, 'market-marks.js', [path.join(here, 'market-mark.js')]);
+  const settings = path.join(work, 'view.js');
+  writeFileSync(settings, `const vorlaneBenchView = ${JSON.stringify(VIEWS[opts.view])};\n`);
+  const script = pageScript(work, 'view-marks.js', [settings, path.join(here, 'view-mark.js')]);
+  console.log(`view: ${opts.view}`);
   let dev;
   let page;
   let xvfb;

@@ -1,8 +1,12 @@
-// Market marks (the same text in every app, at document start): the frame after the first
-// market cards are in the document; then, once the first page has settled, the list is
-// scrolled to its end and timed to the frame that shows the next page's cards.
+// View marks (the same text in every app, at document start, after the `vorlaneBenchView`
+// settings): the app opens on the view's route; the frame after its first cards are in the
+// document is marked; then, once the first page has settled, the list is scrolled to its end
+// and timed to the frame that shows the next page's cards.
 (() => {
   if (location.protocol === 'about:') return;
+  const view = vorlaneBenchView;
+  // Before the router reads the address, so every app starts on the same route.
+  if (view.route && !location.hash) history.replaceState(null, '', `#${view.route}`);
   const handler =
     window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vorlaneBench;
   // Chromium has no message handler: its marks go to the bench's own page server.
@@ -10,15 +14,15 @@
     ? (text) => handler.postMessage(text)
     : (text) => fetch('/__bench', { method: 'POST', body: text, keepalive: true });
   const marks = vorlaneBenchMarks(post);
-  const cards = () => document.querySelectorAll('.item-list .market-card').length;
+  const cards = () => document.querySelectorAll(view.cards).length;
   const settled = () =>
     cards() > 0 &&
-    !document.querySelector('.market-list-area [aria-busy="true"]') &&
-    !document.querySelector('.market-list-area .load-more:disabled');
+    !document.querySelector(`${view.area} [aria-busy="true"]`) &&
+    !document.querySelector(`${view.area} ${view.loadMore}:disabled`);
 
   function nextPage() {
     const before = cards();
-    const area = document.querySelector('.market-list-pane .market-list-area');
+    const area = document.querySelector(view.area);
     if (!area) return post('error no list area');
     const observer = new MutationObserver(() => {
       if (cards() <= before) return;
@@ -41,5 +45,5 @@
     if (settled()) return setTimeout(nextPage, 500);
     setTimeout(whenSettled, 50);
   }
-  marks.mark('cards', '.item-list .market-card', whenSettled);
+  marks.mark('cards', view.cards, whenSettled);
 })();
