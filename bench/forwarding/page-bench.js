@@ -97,6 +97,20 @@
           if (piece.length === 0 || piece[piece.length - 1] !== 0) break;
         }
       }),
+    // The same bytes as bare replies in pieces of `piece` characters: WebKit's own floor.
+    bareBig: (size, piece) =>
+      block('bareBig', 1, async () => {
+        stamp();
+        const parts = [];
+        for (let left = Math.ceil((size * 4) / 3); left > 0; left -= piece) {
+          const text = await echo.postMessage(`$${Math.min(piece, left)}`);
+          const bytes = decodeBase64(text.slice(1));
+          parts.push(bytes);
+        }
+        const text = new TextDecoder().decode(concat(parts));
+        stamp();
+        if (text.length < size - 2) throw new Error(`bare body of ${text.length}`);
+      }),
     big: (count, url, size) =>
       block('big', count, async () => {
         const text = await get(url);

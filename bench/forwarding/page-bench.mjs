@@ -9,7 +9,7 @@
 // Serves its own HTTPS endpoints (HTTP/2 and 1.1, the dev service's certificate) on the build's
 // dev port, which the host's forwarding scope allows; nothing else may hold that port.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import http2 from 'node:http2';
 import https from 'node:https';
 import os from 'node:os';
@@ -93,12 +93,49 @@ function serve(tls, port, http1) {
   });
 }
 
+const TICK_MS = 1000 / 100; // USER_HZ
+
+function statOf(pid) {
+  try {
+    const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    return { ppid: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) * TICK_MS };
+  } catch {
+    return null;
+  }
+}
+
+/** CPU milliseconds used so far by `root` and all its descendants (web, network processes). */
+function treeCpuMs(root) {
+  const all = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const stat = statOf(Number(name));
+    if (stat) all.set(Number(name), stat);
+  }
+  const tree = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, stat] of all) {
+      if (!tree.has(pid) && tree.has(stat.ppid)) {
+        tree.add(pid);
+        grew = true;
+      }
+    }
+  }
+  let total = 0;
+  for (const pid of tree) total += all.get(pid)?.cpu ?? 0;
+  treeCpuMs.root = all.get(root)?.cpu ?? 0;
+  return total;
+}
+
 function curlBaseline(binary, ca, smallUrl, bigUrl) {
   const child = spawn(binary, [ca, smallUrl, bigUrl], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = readline.createInterface({ input: child.stdout });
   const queue = [];
   lines.on('line', (line) => queue.shift()?.(line.split(' ').slice(1).map(Number)));
   return {
+    pid: child.pid,
     run(kind, count) {
       return new Promise((resolve) => {
         queue.push(resolve);
@@ -175,10 +212,20 @@ async function main() {
       results.small.push(...intervals(await pageBlock(`small(${n}, ${smallUrl})`, 'small'), 5));
       results.curl.push(...(await curl.run('small', n)));
     }
+    // CPU time too: on a loaded machine the wall-clock rate says more about the load.
+    let hostCpu = 0;
+    let hostUiCpu = 0;
+    let curlCpu = 0;
     for (let b = 0; b < opts.bigRounds; b++) {
+      let before = treeCpuMs(app.pid);
+      const uiBefore = treeCpuMs.root;
       const [stamps] = intervals(await pageBlock(`big(1, ${bigUrl}, ${BIG})`, 'big'), 5);
+      hostCpu += treeCpuMs(app.pid) - before;
+      hostUiCpu += treeCpuMs.root - uiBefore;
       results.big.push(BIG / 1048576 / (stamps[4] / 1000));
+      before = treeCpuMs(curl.pid);
       results.curlBig.push(...(await curl.run('big', 1)));
+      curlCpu += treeCpuMs(curl.pid) - before;
     }
 
     if (opts.trace) {
@@ -227,6 +274,40 @@ async function main() {
     console.log(
       `  10 MiB body into the page        ${median(results.big).toFixed(1)} MiB/s (target >= 150); ` +
         `plain libcurl ${median(results.curlBig).toFixed(1)} MiB/s; runs ${results.big.map((r) => r.toFixed(0)).join(' ')}`,
+    );
+    // WebKit's floor for the same bytes: bare replies of the same text in pieces, decoded the
+    // page's way (base64 to bytes, bytes to text).
+    const floors = {};
+    for (const piece of [256 * 1024, 4 * 1024 * 1024]) {
+      let cpu = 0;
+      const rates = [];
+      let ui = 0;
+      for (let b = 0; b < opts.bigRounds; b++) {
+        const before = treeCpuMs(app.pid);
+        const uiBefore = treeCpuMs.root;
+        const [stamps] = intervals(await pageBlock(`bareBig(${BIG}, ${piece})`, 'bareBig'), 2);
+        cpu += treeCpuMs(app.pid) - before;
+        ui += treeCpuMs.root - uiBefore;
+        rates.push(BIG / 1048576 / (stamps[1] / 1000));
+      }
+      floors[piece] = {
+        rate: median(rates),
+        cpu: cpu / opts.bigRounds / (BIG / 1048576),
+        ui: ui / opts.bigRounds / (BIG / 1048576),
+      };
+    }
+    const perMiB = (cpu) => cpu / opts.bigRounds / (BIG / 1048576);
+    for (const [piece, floor] of Object.entries(floors)) {
+      console.log(
+        `  10 MiB as bare replies           ${floor.rate.toFixed(1)} MiB/s, CPU ${floor.cpu.toFixed(1)} ms per MiB ` +
+          `(UI process ${floor.ui.toFixed(1)}) ` +
+          `(pieces of ${Number(piece) / 1024} KiB of text: WebKit's own floor for this text)`,
+      );
+    }
+    console.log(
+      `  CPU per MiB (all processes)      host ${perMiB(hostCpu).toFixed(1)} ms (UI process ${perMiB(hostUiCpu).toFixed(1)}), ` +
+        `plain libcurl ${perMiB(curlCpu).toFixed(1)} ms; MiB/s on one free core would be at most ` +
+        `${(1000 / perMiB(hostCpu)).toFixed(0)} and ${(1000 / perMiB(curlCpu)).toFixed(0)}`,
     );
   } finally {
     curl?.stop();

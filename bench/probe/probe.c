@@ -7,7 +7,8 @@
  *     "@flush <name>", which writes "<name>" and the times noted since the last flush (ms);
  *     the page's own clock is too coarse (1 ms) to time single bridge calls;
  *   - a message handler with reply "vorlaneBenchEcho", answered at once on the UI thread with
- *     the fixed text {"ok":true,"value":null}: the bare round trip the bridge is measured against;
+ *     the fixed text {"ok":true,"value":null} (the bare round trip the bridge is measured
+ *     against), or for the message "$<n>" with "$" and n characters (a bare body piece);
  *   - when VORLANE_BENCH_CONTROL_FD is set, each line read from it is run as script in the page.
  * Nothing here changes the program itself. */
 #define _GNU_SOURCE
@@ -69,7 +70,25 @@ static gboolean on_echo(WebKitUserContentManager *manager, JSCValue *value, WebK
   (void)manager;
   (void)data;
   static const char answer[] = "{\"ok\":true,\"value\":null}";
-  GBytes *bytes = g_bytes_new_static(answer, sizeof answer - 1);
+  /* "$<n>": a text answer of n base64 characters, as a body piece comes. */
+  static char *filler;
+  static size_t filler_size;
+  GBytes *bytes = NULL;
+  char *text = jsc_value_to_string(value);
+  if (text && text[0] == '$') {
+    size_t n = strtoul(text + 1, NULL, 10);
+    if (n + 1 > filler_size) {
+      g_free(filler);
+      filler = g_malloc(n + 1);
+      filler[0] = '$';
+      memset(filler + 1, 'A', n);
+      filler_size = n + 1;
+    }
+    bytes = g_bytes_new_static(filler, n + 1);
+  } else {
+    bytes = g_bytes_new_static(answer, sizeof answer - 1);
+  }
+  g_free(text);
   JSCValue *result = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
   webkit_script_message_reply_return_value(reply, result);
   g_object_unref(result);
