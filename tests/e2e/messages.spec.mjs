@@ -73,7 +73,7 @@ describe('messages', () => {
     for (const itemId of ids.slice(3)) {
       const reply = await devJson('GET', `/v1/used_home/items_detail?items_id=${itemId}`);
       const sellerId = String(reply.data.store_info.member_id);
-      if (sellerId === '1' || reply.data.personal_trade_status === 'sold') continue;
+      if (sellerId === '1' || reply.data.items_info.personal_trade_status !== 'available') continue;
       await page.locator(`.item-list .market-card[data-item-id="${itemId}"]`).click();
       await page.locator(`.market-card.selected[data-item-id="${itemId}"]`).waitFor();
       await page.waitForFunction(
