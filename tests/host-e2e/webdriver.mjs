@@ -114,6 +114,11 @@ class Session {
     );
   }
 
+  /** Chooses files in a file input through the driver (its send keys: the paths, one a line). */
+  async chooseFiles(element, paths) {
+    await this.#call('POST', `/element/${element}/value`, { text: paths.join('\n') });
+  }
+
   title() {
     return this.#call('GET', '/title');
   }
