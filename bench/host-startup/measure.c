@@ -3,7 +3,7 @@
  * document, reported by the page itself). After `settle` ms it sums the memory of every process
  * the app caused: the app, its web and network processes and any daemon it woke on its bus
  * (the keyring, the accessibility bus), everything but the bus itself.
- * Prints: <mark ms> <PSS KiB> <USS KiB> <RSS KiB> <processes> <name=PSS KiB,...>
+ * Prints: <mark ms> <PSS KiB> <USS KiB> <RSS KiB> <processes> <name=PSS KiB,...> <page asked ms>
  * Usage: measure <probe.so> <page script> <settle ms> <program> [args...] */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -140,6 +140,8 @@ static pid_t start_bus(void) {
   return pid;
 }
 
+static double load_mark = -1; /* the "load" line, when it came before the awaited one */
+
 /* Waits for the line starting with `name ` on `fd`; returns its first number or -1. */
 static double read_mark(int fd, const char *name, int limit_ms) {
   char buffer[4096];
@@ -159,6 +161,7 @@ static double read_mark(int fd, const char *name, int limit_ms) {
       *end = '\0';
       size_t length = strlen(name);
       if (strncmp(buffer, name, length) == 0 && buffer[length] == ' ') return atof(buffer + length + 1);
+      if (strncmp(buffer, "load ", 5) == 0) load_mark = atof(buffer + 5);
       memmove(buffer, end + 1, used - (size_t)(end + 1 - buffer) + 1);
       used = strlen(buffer);
     }
@@ -240,7 +243,7 @@ int main(int argc, char **argv) {
   }
   end_all(app, bus);
   close(marks[0]);
-  fprintf(figures, "%.1f %ld %ld %ld %d %s\n", shown - start, total.pss, total.uss, total.rss, counted,
-          detail);
+  fprintf(figures, "%.1f %ld %ld %ld %d %s %.1f\n", shown - start, total.pss, total.uss, total.rss, counted,
+          detail, load_mark < 0 ? -1.0 : load_mark - start);
   return 0;
 }

@@ -63,6 +63,7 @@ echo "start to shell mark per run (ms): vorlane-desktop $(cut -d" " -f1 "$work/h
 echo "start to shell mark per run (ms): bare window     $(cut -d" " -f1 "$work/bare.txt" | tr '\n' ' ')"
 [ -s "$work/errors.txt" ] && { echo "failures:"; cat "$work/errors.txt"; }
 line "start to shell mark" 1 1 "ms " "(target <= 1.05)"
+line "start to page asked" 7 1 "ms " "(the app's own work before it loads its page)"
 line "PSS, all processes" 2 1024 "MiB" "(target <= 1.05)"
 line "USS, all processes" 3 1024 "MiB" ""
 line "RSS, all processes" 4 1024 "MiB" ""

@@ -9,7 +9,8 @@
  *   - a message handler with reply "vorlaneBenchEcho", answered at once on the UI thread with
  *     the fixed text {"ok":true,"value":null} (the bare round trip the bridge is measured
  *     against), or for the message "$<n>" with "$" and n characters (a bare body piece);
- *   - when VORLANE_BENCH_CONTROL_FD is set, each line read from it is run as script in the page.
+ *   - when VORLANE_BENCH_CONTROL_FD is set, each line read from it is run as script in the page;
+ * and it writes "load <wall-clock ms>" when the program asks for its first page.
  * Nothing here changes the program itself. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -109,12 +110,21 @@ static gboolean on_control(GIOChannel *channel, GIOCondition condition, gpointer
   return G_SOURCE_CONTINUE;
 }
 
+static double wall_ms(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 static void install(WebKitWebView *view) {
   const char *fd = getenv("VORLANE_BENCH_FD");
   const char *script_file = getenv("VORLANE_BENCH_SCRIPT");
   const char *control = getenv("VORLANE_BENCH_CONTROL_FD");
   out_fd = fd ? atoi(fd) : -1;
   probed_view = view;
+  /* When the program asks for its page: what it did before that is its own start-up. */
+  char load[64];
+  snprintf(load, sizeof load, "load %.3f", wall_ms());
   WebKitUserContentManager *manager = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(manager, "vorlaneBench", NULL);
   g_signal_connect(manager, "script-message-received::vorlaneBench", G_CALLBACK(on_message), NULL);
@@ -132,6 +142,7 @@ static void install(WebKitWebView *view) {
   } else {
     write_line("probe-error no script");
   }
+  write_line(load);
   if (control) {
     GIOChannel *channel = g_io_channel_unix_new(atoi(control));
     g_io_add_watch(channel, G_IO_IN | G_IO_HUP | G_IO_ERR, on_control, NULL);
