@@ -1,6 +1,8 @@
 #include <gio/gio.h>
 
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "glib_handles.hpp"
 #include "opener.hpp"
@@ -17,6 +19,11 @@ void finish(std::unique_ptr<Pending> pending, GError* rawError) {
   const GErrorPtr error(rawError);
   if (error) return pending->done(makeError(ErrorKind::platform, error->message));
   pending->done(Unit{});
+}
+
+std::optional<std::filesystem::path>& recordFile() {
+  static std::optional<std::filesystem::path> file;
+  return file;
 }
 
 void onLaunched(GObject*, GAsyncResult* result, gpointer data) {
@@ -36,7 +43,15 @@ void onRevealed(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+void recordOpenedUrlsTo(std::filesystem::path file) { recordFile() = std::move(file); }
+
 void launchDefaultHandler(const std::string& uri, OpenDone done) {
+  if (const auto& file = recordFile()) {
+    std::ofstream out(*file, std::ios::app);
+    out << uri << '\n';
+    if (!out.flush()) return done(makeError(ErrorKind::platform, "cannot record the opened address"));
+    return done(Unit{});
+  }
   auto pending = std::make_unique<Pending>(Pending{std::move(done)});
   g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, &onLaunched, pending.release());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ using OpenDone = std::function<void(Result<Unit>)>;
 // later on it, once the system has taken the request or refused it.
 void launchDefaultHandler(const std::string& uri, OpenDone done);
 void revealInFileManager(const std::string& path, OpenDone done);
+
+// Test executable only: addresses given to the default handler are appended to `file`, one a
+// line, and reported opened, instead of reaching the system. The release executable never calls it.
+void recordOpenedUrlsTo(std::filesystem::path file);
 
 // http, https, mailto and tel, any letter case; everything else stays closed.
 [[nodiscard]] bool isOpenableUrl(std::string_view url);

@@ -1,6 +1,7 @@
 #include "wkg.automation.hpp"
 
 #include "core/identity.hpp"
+#include "services/opener.hpp"
 
 namespace vorlane::shell {
 namespace {
@@ -25,6 +26,10 @@ void onAutomationStarted(WebKitWebContext* /*context*/, WebKitAutomationSession*
 bool automationEnabled() { return true; }
 
 void offerToAutomation(WebKitWebContext* context, WebKitWebView* view) {
+  // Suites that check what the page asked the system to open name a file for it.
+  if (const char* file = g_getenv("VORLANE_TEST_OPENED_URLS"); file != nullptr && *file != '\0') {
+    services::recordOpenedUrlsTo(file);
+  }
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect_object(context, "automation-started", G_CALLBACK(onAutomationStarted), view,
                           GConnectFlags(0));
