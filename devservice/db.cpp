@@ -5,6 +5,7 @@
 #include "chat.hpp"
 #include "community.hpp"
 #include "mall.hpp"
+#include "member_tools.hpp"
 #include "profile_tables.hpp"
 #include "settings_tables.hpp"
 
@@ -186,6 +187,7 @@ void createSchema(Db& db) {
   createCommunitySchema(db);
   createChatSchema(db);
   createSettingsSchema(db);
+  createMemberToolsSchema(db);
 }
 
 void dropSchema(Db& db) {
@@ -196,6 +198,7 @@ void dropSchema(Db& db) {
   dropCommunitySchema(db);
   dropChatSchema(db);
   dropSettingsSchema(db);
+  dropMemberToolsSchema(db);
 }
 
 }  // namespace vorlane::dev

@@ -6,6 +6,7 @@
 
 #include "community.hpp"
 #include "mall.hpp"
+#include "member_tools.hpp"
 #include "seed/messages.hpp"
 #include "seed/profile.hpp"
 #include "seed/settings.hpp"
@@ -392,6 +393,7 @@ void seedDatabase(Db& db, std::int64_t now) {
   seedProfile(db, now);
   seedMessages(db, now);
   seedSettings(db, now);
+  seedMemberTools(db, now);
   tx.commit();
 }
 

@@ -9,6 +9,7 @@
 
 #include "chat_routes.hpp"
 #include "community.hpp"
+#include "member_tools_routes.hpp"
 #include "members.hpp"
 #include "request_body.hpp"
 #include "seed.hpp"
@@ -149,6 +150,7 @@ void Service::Impl::install() {
   registerMemberOrder(router);
   registerMemberChat(router);
   registerMemberFeedback(router);
+  registerMemberTools(router);
 
   // The largest kind; the others are bounded where the body is read.
   http->set_payload_max_length(kMaxUploadBody);
@@ -205,6 +207,7 @@ void Service::Impl::install() {
   registerSharePage(*http, state);
   registerCommunityImages(*http);
   registerUploadFiles(*http, state);
+  registerMemberToolsDevEndpoints(*http, state);
 
   // Whatever the library refuses before a route runs (header size, framing) still
   // answers a /v1 caller with the envelope.
@@ -269,6 +272,7 @@ std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& er
     createSchema(db);
     bool empty = db.scalar("SELECT COUNT(*) FROM members").value_or(0) == 0;
     if (options.reset || empty) impl->state.reseed();
+    logRechargeCards(impl->state);
   } catch (const std::exception& e) {
     error = std::string("cannot prepare the database: ") + e.what();
     return nullptr;

@@ -1,4 +1,5 @@
 // member_favorites: the signed-in member's favourite market items.
+#include "member_tools.hpp"
 #include "state.hpp"
 
 namespace vorlane::dev {
@@ -57,7 +58,13 @@ ApiReply add(Context& ctx) {
 ApiReply remove(Context& ctx) {
   auto member = ctx.requireMember();
   // The favourite id is the item id; items_id is read when fav_id is absent.
-  auto item = requireItem(ctx, ctx.req.text("fav_id", 30).empty() ? "items_id" : "fav_id");
+  auto field = ctx.req.text("fav_id", 30).empty() ? "items_id" : "fav_id";
+  auto id = ctx.req.requiredId(field);
+  // Mall products share the favourites list; their ids never meet market item ids.
+  if (!ctx.db.scalar("SELECT 1 FROM items WHERE id = ?", {id}) && removeProductFavorite(ctx.db, member, id)) {
+    return ApiReply::of({{"fav_id", id}, {"items_id", id}, {"favorite_count", 0}});
+  }
+  auto item = requireItem(ctx, field);
   Transaction tx(ctx.db);
   if (ctx.db.exec("DELETE FROM favorites WHERE member_id = ? AND item_id = ?", {member, item}) > 0) {
     ctx.db.exec("UPDATE items SET favorite_count = MAX(favorite_count - 1, 0) WHERE id = ?", {item});

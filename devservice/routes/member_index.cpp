@@ -1,4 +1,5 @@
 // member_index: the member's summary, counted from their own data.
+#include "member_tools.hpp"
 #include "members.hpp"
 #include "profile_tables.hpp"
 #include "state.hpp"
@@ -42,21 +43,13 @@ OrderCounts memberOrderCounts(Db& db, std::int64_t member) {
   return counts;
 }
 
-// Rows of a member-keyed table that a later module brings; 0 while it is absent.
-std::int64_t countIfPresent(Db& db, std::string_view table, std::int64_t member) {
-  if (!tableExists(db, table)) return 0;
-  // The table name comes from this file, never from a request.
-  return db.scalar("SELECT COUNT(*) FROM " + std::string(table) + " WHERE member_id = ?", {member})
-      .value_or(0);
-}
-
 std::string balanceText(double balance) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.2f", balance);
   return buffer;
 }
 
-json counters(Db& db, std::int64_t member) {
+json counters(Db& db, std::int64_t member, std::int64_t now) {
   double balance = 0;
   std::int64_t points = 0;
   auto wallet = db.prepare("SELECT balance, points FROM member_wallets WHERE member_id = ?");
@@ -65,14 +58,14 @@ json counters(Db& db, std::int64_t member) {
     balance = wallet.f64(0);
     points = wallet.i64(1);
   }
-  auto items = db.scalar("SELECT COUNT(*) FROM favorites WHERE member_id = ?", {member}).value_or(0);
+  auto tools = memberToolCounts(db, member, now);
   auto orders = memberOrderCounts(db, member);
   return {{"available_predeposit", balanceText(balance)},
           {"member_points", points},
-          {"voucher_count", countIfPresent(db, "member_vouchers", member)},
-          {"favorites_all", items},
-          {"favorites_goods", items},
-          {"friend_count", countIfPresent(db, "member_friends", member)},
+          {"voucher_count", tools.vouchers},
+          {"favorites_all", tools.favorites},
+          {"favorites_goods", tools.favorites},
+          {"friend_count", tools.friends},
           {"order_nopay_count", orders.pendingPayment},
           {"order_noship_count", orders.pendingShipment},
           {"order_noreceipt_count", orders.pendingReceipt},
@@ -81,7 +74,7 @@ json counters(Db& db, std::int64_t member) {
 
 ApiReply index(Context& ctx) {
   auto member = ctx.requireMember();
-  auto info = counters(ctx.db, member);
+  auto info = counters(ctx.db, member, ctx.now());
   if (ctx.req.integer("lite", 0, 0, 1) == 0) {
     // The full form adds who the member is.
     auto stmt = ctx.db.prepare("SELECT username, truename, nickname, phone FROM members WHERE id = ?");
