@@ -200,7 +200,9 @@ TEST_F(MemberToolsContract, FriendAddAliasBlockAndDelete) {
 
   ASSERT_EQ(friendAction("alias", {{"member_id", "13"}, {"alias", " 文浩 "}}, token_)["code"], 0);
   for (const auto& f : friends(token_)) {
-    if (f["member_id"] == "13") EXPECT_EQ(f["friend_alias"], "文浩");
+    if (f["member_id"] == "13") {
+      EXPECT_EQ(f["friend_alias"], "文浩");
+    }
   }
   expectFailure(friendAction("alias", {{"member_id", "13"}, {"alias", std::string(400, 'a')}}, token_), 400);
 

@@ -8,17 +8,24 @@ function focusables(container: HTMLElement): HTMLElement[] {
 }
 
 /**
- * While `active`, Tab and Shift+Tab cycle inside the container; focus goes to `initial`
- * when it opens and back to the control that had it when it closes.
+ * While `active`, Tab and Shift+Tab cycle inside the container and Escape calls `onEscape`,
+ * wherever focus is (a control that disappears leaves it on the body); focus goes to
+ * `initial` when it opens and back to the control that had it when it closes.
  */
 export function useFocusTrap(
   container: Ref<HTMLElement | null>,
   initial: Ref<HTMLElement | null>,
   active: Ref<boolean>,
+  onEscape: () => void,
 ) {
   let returnTo: HTMLElement | null = null;
 
   function onKeydown(event: KeyboardEvent): void {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      onEscape();
+      return;
+    }
     if (event.key !== 'Tab' || !container.value) return;
     const list = focusables(container.value);
     if (list.length === 0) {
@@ -39,6 +46,7 @@ export function useFocusTrap(
   }
 
   function restore(): void {
+    document.removeEventListener('keydown', onKeydown);
     const target = returnTo;
     returnTo = null;
     if (target && target.isConnected) target.focus();
@@ -53,6 +61,7 @@ export function useFocusTrap(
       }
       const current = document.activeElement;
       returnTo = current instanceof HTMLElement ? current : null;
+      document.addEventListener('keydown', onKeydown);
       await nextTick();
       initial.value?.focus();
     },
@@ -60,6 +69,4 @@ export function useFocusTrap(
   );
 
   onBeforeUnmount(restore);
-
-  return { onKeydown };
 }
