@@ -142,7 +142,7 @@ ApiReply block(Context& ctx) {
   ctx.db.exec(
       "INSERT INTO blocks (member_id, target_id, target_name, reason, content_type, content_id, "
       "content_title, "
-      "route, created_at) VALUES (?, ?, ?, 'friend', 'member', ?, '', '', ?) "
+      "route, created_at) VALUES (?, ?, ?, '', 'member', ?, '', '', ?) "
       "ON CONFLICT (member_id, target_id) DO UPDATE SET created_at = excluded.created_at",
       {member, target, name.value_or(""), std::to_string(target), ctx.now()});
   auto id = ctx.db.scalar("SELECT id FROM blocks WHERE member_id = ? AND target_id = ?", {member, target});
