@@ -6,13 +6,15 @@ import { apiGetPage } from '../../core/api';
 import { useAuthStore } from '../../core/authStore';
 import { createCatalogue } from '../../shell/i18n';
 import type { ToolsMode } from '../profileLinks';
+import { buildFavoritesPage } from './favoriteEntry';
 import { buildFriends } from './friendEntry';
 import * as toolsApi from './memberToolsApi';
 import { useMemberToolActions } from './useMemberToolActions';
 import { useMemberTools } from './useMemberTools';
 import { buildHeldVouchers, buildVoucherTemplates } from './voucherEntry';
 
-vi.mock('vue-router', () => ({ useRouter: () => ({ push: vi.fn() }) }));
+const push = vi.hoisted(() => vi.fn());
+vi.mock('vue-router', () => ({ useRouter: () => ({ push }) }));
 vi.mock('../../core/api', async (original) => ({
   ...(await original<typeof import('../../core/api')>()),
   apiGetPage: vi.fn(),
@@ -246,5 +248,47 @@ describe('member tools actions', () => {
     api.receiveVoucher.mockRejectedValue(new Error('403'));
     await actions.receiveVoucher(state.templates[1]);
     expect(state.error).toBe('无法领取优惠券。');
+  });
+
+  it.each([
+    [
+      'community',
+      [],
+      [{ target_id: 5, target_type: 'life', title: '冷面' }],
+      'vorlane.community.query',
+      '冷面',
+      '/community',
+    ],
+    [
+      'used item',
+      [{ items_id: 1001, favorite_scope: 'used' }],
+      [],
+      'vorlane.home.itemId',
+      '1001',
+      '/',
+    ],
+    [
+      'mall product',
+      [{ items_id: 5003, favorite_scope: 'product' }],
+      [],
+      'vorlane.mall.productId',
+      '5003',
+      '/mall',
+    ],
+  ])('opens a %s where it lives and closes', (_name, products, liked, key, value, path) => {
+    const { actions, events } = setup('favorites');
+    sessionStorage.clear();
+    const [entry] = buildFavoritesPage(products, liked, 'zh-Hans');
+    actions.openFavorite(entry);
+    expect(sessionStorage.getItem(key)).toBe(value);
+    expect(push).toHaveBeenLastCalledWith(path);
+    expect(events.close).toHaveBeenCalledOnce();
+  });
+
+  it('the browse button closes and goes to the market', () => {
+    const { actions, events } = setup('favorites');
+    actions.browse();
+    expect(events.close).toHaveBeenCalledOnce();
+    expect(push).toHaveBeenLastCalledWith('/');
   });
 });
