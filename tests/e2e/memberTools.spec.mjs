@@ -1,7 +1,7 @@
 // The member tools dialog from the profile's counters, in a plain browser against the dev service.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, it } from 'node:test';
-import { launchBrowser, signInBySms } from './browser.mjs';
+import { launchBrowser, signInBySms, switchLocale } from './browser.mjs';
 import { devJson } from './devService.mjs';
 
 const DEMO_PHONE = '13800000001';
@@ -216,5 +216,22 @@ describe('member tools', () => {
     await counter('friends')
       .filter({ hasText: String(friends - 1) })
       .waitFor();
+  });
+
+  it('reads the ledgers in Korean after a switch of language, while open', async () => {
+    await open('points');
+    await switchLocale(page, 'ko');
+    await dialog().locator('h2', { hasText: '포인트 내역' }).waitFor();
+    // The newest line is a daily login, described in Korean.
+    const login = dialog().locator('.ledger-entry').first();
+    await login.locator('.ledger-title', { hasText: '로그인' }).waitFor();
+    await login.locator('.ledger-description', { hasText: '매일 로그인' }).waitFor();
+    assert.equal((await login.locator('.ledger-value').textContent()).trim(), '+10');
+    await dialog().locator('.points-rule', { hasText: '회원가입' }).waitFor();
+    await close();
+    await open('balance');
+    await dialog().locator('.ledger-entry .ledger-title', { hasText: '충전' }).first().waitFor();
+    await close();
+    await switchLocale(page, 'zh-Hans');
   });
 });
