@@ -231,6 +231,25 @@ describe('body piece decoding', () => {
     }
   });
 
+  it("encodes with the engine's own encoder where there is one", async () => {
+    const native = vi.fn(function (this: Uint8Array) {
+      return `native:${this.length}`;
+    });
+    class WithEncoder extends Uint8Array {}
+    Object.defineProperty(WithEncoder.prototype, 'toBase64', { value: native });
+    vi.stubGlobal('Uint8Array', WithEncoder);
+    vi.resetModules();
+    try {
+      const { encodeBase64 } = await import('./hostTransport');
+      expect(encodeBase64(new Uint8Array([1, 2, 3]))).toBe('native:3');
+    } finally {
+      vi.unstubAllGlobals();
+      vi.resetModules();
+    }
+    const { encodeBase64 } = await import('./hostTransport');
+    expect(encodeBase64(binary)).toBe(toBase64(binary));
+  });
+
   it('reads a large body sent in one piece unchanged', async () => {
     const withMarker = new Uint8Array((256 << 10) + 1).map((_, i) => 32 + ((i * 31) % 95));
     withMarker[withMarker.length - 1] = 0;

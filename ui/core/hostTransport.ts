@@ -17,6 +17,7 @@ interface SendAnswer {
 }
 
 type NativeFromBase64 = (text: string) => Uint8Array;
+type NativeToBase64 = (this: Uint8Array) => string;
 
 // The engine's own decoder where it has one (much faster on large pieces), else atob.
 const nativeFromBase64 = (Uint8Array as unknown as { fromBase64?: NativeFromBase64 }).fromBase64;
@@ -24,6 +25,11 @@ export const decodeBase64: (text: string) => Uint8Array =
   typeof nativeFromBase64 === 'function'
     ? (text) => nativeFromBase64.call(Uint8Array, text)
     : fromBase64;
+
+// And its encoder: an 8 MiB upload takes tens of milliseconds with it, most of a second without.
+const nativeToBase64 = (Uint8Array.prototype as unknown as { toBase64?: NativeToBase64 }).toBase64;
+export const encodeBase64: (bytes: Uint8Array) => string =
+  typeof nativeToBase64 === 'function' ? (bytes) => nativeToBase64.call(bytes) : toBase64;
 
 function cancelled(): Error {
   return new Error(REQUEST_CANCELLED);
@@ -148,7 +154,7 @@ export const hostTransport: Transport = async (request) => {
     method: request.method,
     url: request.url,
     headers,
-    body: body ? toBase64(body) : null,
+    body: body ? encodeBase64(body) : null,
   });
   if (signal?.aborted) {
     quietly('http_fetch_cancel', rid);
