@@ -3,7 +3,8 @@
  * each with one line:
  *   small <n>  ->  small <ms> <ms> ...    n GETs of <small url>, each timed to its whole body
  *   big <n>    ->  big <MiB/s> ...        n GETs of <big url>
- * Usage: curl-get <authority PEM> <small url> <big url> */
+ *   upload <n> <bytes>  ->  upload <MiB/s> ...  n POSTs of <bytes> to <upload url>
+ * Usage: curl-get <authority PEM> <small url> <big url> [<upload url>] */
 #include <curl/curl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,7 +35,8 @@ static double now_ms(void) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 4) return fprintf(stderr, "usage: curl-get <authority PEM> <small url> <big url>\n"), 2;
+  if (argc != 4 && argc != 5)
+    return fprintf(stderr, "usage: curl-get <authority PEM> <small url> <big url> [<upload url>]\n"), 2;
   curl_global_init(CURL_GLOBAL_DEFAULT);
   CURL *easy = curl_easy_init();
   struct body body = {NULL, 0, 0};
@@ -46,6 +48,28 @@ int main(int argc, char **argv) {
   char line[128];
   while (fgets(line, sizeof line, stdin)) {
     int n = atoi(line + strcspn(line, " "));
+    if (strncmp(line, "upload", 6) == 0 && argc == 5) {
+      char *rest = line + strcspn(line, " ") + 1;
+      size_t size = strtoul(rest + strcspn(rest, " "), NULL, 10);
+      char *data = malloc(size);
+      for (size_t i = 0; i < size; i++) data[i] = (char)((i * 2654435761u) >> 24);
+      curl_easy_setopt(easy, CURLOPT_URL, argv[4]);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)size);
+      printf("upload");
+      for (int i = 0; i < n; i++) {
+        body.size = 0;
+        double start = now_ms();
+        if (curl_easy_perform(easy) != CURLE_OK) return fprintf(stderr, "curl-get: POST failed\n"), 1;
+        printf(" %.1f", size / 1048576.0 / ((now_ms() - start) / 1000.0));
+      }
+      printf("\n");
+      fflush(stdout);
+      // Back to GETs for the next command.
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      free(data);
+      continue;
+    }
     int big = strncmp(line, "big", 3) == 0;
     curl_easy_setopt(easy, CURLOPT_URL, big ? argv[3] : argv[2]);
     printf(big ? "big" : "small");

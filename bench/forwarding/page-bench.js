@@ -59,6 +59,37 @@
     return text;
   }
 
+  // The page's own encoding of a body for the bridge: the engine's encoder where there is one,
+  // else bytes to base64 in 32 KiB steps.
+  const nativeToBase64 = Uint8Array.prototype.toBase64;
+  function toBase64(bytes) {
+    if (typeof nativeToBase64 === 'function') return nativeToBase64.call(bytes);
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }
+
+  // Stamps: start, handle made (body encoded and handed over), answer's head, answer read.
+  async function upload(url, bytes) {
+    stamp();
+    const rid = await invoke('http_fetch', {
+      method: 'POST',
+      url,
+      headers: [['Content-Type', 'application/octet-stream']],
+      body: toBase64(bytes),
+    });
+    stamp();
+    const head = await invoke('http_fetch_send', { rid });
+    stamp();
+    for (;;) {
+      const piece = decodeBase64(await invoke('http_fetch_read_body', { rid: head.bodyRid }));
+      if (piece.length === 0 || piece[piece.length - 1] !== 0) break;
+    }
+    stamp();
+    if (head.status !== 200) throw new Error(`upload answered ${head.status}`);
+  }
+
   async function block(name, count, op) {
     try {
       for (let i = 0; i < count; i++) await op();
@@ -111,6 +142,12 @@
         stamp();
         if (text.length < size - 2) throw new Error(`bare body of ${text.length}`);
       }),
+    upload: (count, url, size) => {
+      // An image-like body made before the timed steps: no long runs a transport could skip.
+      const bytes = new Uint8Array(size);
+      for (let i = 0; i < size; i++) bytes[i] = (i * 2654435761) >>> 24;
+      return block('upload', count, () => upload(url, bytes));
+    },
     big: (count, url, size) =>
       block('big', count, async () => {
         const text = await get(url);

@@ -22,6 +22,7 @@ import { buildProbeTools, launchProbed, pageScript } from '../probe/probedApp.mj
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const BIG = 10 * 1024 * 1024;
+const UPLOAD = 8 * 1024 * 1024;
 const SMALL = JSON.stringify({
   code: 0,
   data: { items: [{ id: '1', title: '自行车', price: '120' }] },
@@ -76,6 +77,13 @@ function serve(tls, port, http1) {
     if (request.url === '/v1/bench/small') {
       response.writeHead(200, { 'content-type': 'application/json' });
       response.end(SMALL);
+    } else if (request.url === '/v1/bench/upload' && request.method === 'POST') {
+      let size = 0;
+      request.on('data', (chunk) => (size += chunk.length));
+      request.on('end', () => {
+        response.writeHead(200, { 'content-type': 'application/json' });
+        response.end(JSON.stringify({ code: 200, data: { size } }));
+      });
     } else if (request.url === '/v1/bench/big') {
       response.writeHead(200, { 'content-type': 'application/octet-stream' });
       response.end(big);
@@ -129,8 +137,10 @@ function treeCpuMs(root) {
   return total;
 }
 
-function curlBaseline(binary, ca, smallUrl, bigUrl) {
-  const child = spawn(binary, [ca, smallUrl, bigUrl], { stdio: ['pipe', 'pipe', 'inherit'] });
+function curlBaseline(binary, ca, smallUrl, bigUrl, uploadUrl) {
+  const child = spawn(binary, [ca, smallUrl, bigUrl, uploadUrl], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
   const lines = readline.createInterface({ input: child.stdout });
   const queue = [];
   lines.on('line', (line) => queue.shift()?.(line.split(' ').slice(1).map(Number)));
@@ -188,6 +198,7 @@ async function main() {
       path.join(tlsDir, 'ca.pem'),
       `${origin}/v1/bench/small`,
       `${origin}/v1/bench/big`,
+      `${origin}/v1/bench/upload`,
     );
 
     const pageBlock = async (call, name) => {
@@ -202,10 +213,21 @@ async function main() {
     const n = opts.perBlock;
     const smallUrl = JSON.stringify(`${origin}/v1/bench/small`);
     const bigUrl = JSON.stringify(`${origin}/v1/bench/big`);
+    const uploadUrl = JSON.stringify(`${origin}/v1/bench/upload`);
     // Warm-up: connections, code paths.
     await pageBlock(`small(20, ${smallUrl})`, 'small');
     await curl.run('small', 20);
-    const results = { bare: [], noop: [], small: [], curl: [], big: [], curlBig: [] };
+    const results = {
+      bare: [],
+      noop: [],
+      small: [],
+      curl: [],
+      big: [],
+      curlBig: [],
+      upload: [],
+      uploadSteps: [],
+      curlUpload: [],
+    };
     for (let b = 0; b < opts.blocks; b++) {
       results.bare.push(...intervals(await pageBlock(`bare(${n})`, 'bare'), 2).map((s) => s[1]));
       results.noop.push(...intervals(await pageBlock(`noop(${n})`, 'noop'), 2).map((s) => s[1]));
@@ -228,6 +250,16 @@ async function main() {
       curlCpu += treeCpuMs(curl.pid) - before;
     }
 
+    // An 8 MiB image-sized upload, carried as the page carries a file (base64 into the bridge).
+    for (let b = 0; b < opts.bigRounds; b++) {
+      const [stamps] = intervals(
+        await pageBlock(`upload(1, ${uploadUrl}, ${UPLOAD})`, 'upload'),
+        4,
+      );
+      results.upload.push(UPLOAD / 1048576 / (stamps[3] / 1000));
+      results.uploadSteps.push(stamps);
+      results.curlUpload.push(...(await curl.run(`upload`, `1 ${UPLOAD}`)));
+    }
     if (opts.trace) {
       const trace = (await pageBlock(`trace(${bigUrl})`, 'trace')).map(Number);
       const steps = [];
@@ -274,6 +306,16 @@ async function main() {
     console.log(
       `  10 MiB body into the page        ${median(results.big).toFixed(1)} MiB/s (target >= 150); ` +
         `plain libcurl ${median(results.curlBig).toFixed(1)} MiB/s; runs ${results.big.map((r) => r.toFixed(0)).join(' ')}`,
+    );
+    console.log(
+      `  8 MiB upload from the page       ${median(results.upload).toFixed(1)} MiB/s; plain libcurl ` +
+        `${median(results.curlUpload).toFixed(1)} MiB/s; ratio ${(median(results.upload) / median(results.curlUpload)).toFixed(2)} ` +
+        `(target >= 0.8)`,
+    );
+    const uploadStep = (i, j) => median(results.uploadSteps.map((t) => t[j] - t[i]));
+    console.log(
+      `    encoded and handed over ${ms(uploadStep(0, 1))}, sent and answered ${ms(uploadStep(1, 2))}, ` +
+        `answer read ${ms(uploadStep(2, 3))} (medians)`,
     );
     // WebKit's floor for the same bytes: bare replies of the same text in pieces, decoded the
     // page's way (base64 to bytes, bytes to text).
