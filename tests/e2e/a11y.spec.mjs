@@ -148,6 +148,15 @@ describe('accessibility', () => {
     await check('profile menu', '.profile-menu');
     await page.keyboard.press('Escape');
 
+    for (const mode of ['balance', 'points', 'favorites', 'friends', 'vouchers']) {
+      await page.locator(`.counter[data-mode="${mode}"]`).click();
+      await page.locator(`.member-tools-dialog[data-mode="${mode}"]`).waitFor();
+      await settle(page);
+      await check(`member tools (${mode})`, '.member-tools-dialog');
+      await page.keyboard.press('Escape');
+      await page.locator('.member-tools-dialog').waitFor({ state: 'detached' });
+    }
+
     await go(page, '/profile/posts');
     await page.locator('.my-post-card').first().getByRole('button', { name: '编辑' }).click();
     await page.locator('.post-edit-dialog').waitFor();
@@ -169,6 +178,7 @@ describe('accessibility', () => {
     ['the publish dialog', '/', '.publish-button', '.publish-dialog'],
     ['the market confirmation', '/', '.market-detail .report-button', '.action-dialog'],
     ['the post editor', '/profile/posts', '.my-post-card .post-action.edit', '.post-edit-dialog'],
+    ['the member tools', '/profile', '.counter[data-mode="balance"]', '.member-tools-dialog'],
   ]) {
     it(`keeps the keyboard inside ${name} and gives focus back when it closes`, async () => {
       await go(page, route);
