@@ -171,6 +171,13 @@ describe('accessibility', () => {
     await check('checkout', '.checkout-dialog');
     await page.keyboard.press('Escape');
 
+    await go(page, '/messages');
+    await page.locator('button[data-category="interaction"]').click();
+    await page.locator('.conversation-row').first().click();
+    await page.locator('.chat-workspace textarea').waitFor();
+    await settle(page);
+    await check('chat', '.chat-workspace');
+
     assert.equal(found.length, 0, `${found.length} findings:\n${found.join('\n')}`);
   });
 
