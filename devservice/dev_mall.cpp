@@ -78,6 +78,7 @@ void registerMallDevEndpoints(httplib::Server& http, ServiceState& state) {
 
   http.Post("/dev/orders/advance", [&state](const httplib::Request& req, httplib::Response& res) {
     if (!fromLoopback(req)) return reply(res, 403, {{"ok", false}, {"error", "loopback only"}});
+    if (refusedDevPost(req, res, state)) return;
     auto order = idField(json::parse(req.body, nullptr, false), "order_id");
     if (!order || *order <= 0)
       return reply(res, 400, {{"ok", false}, {"error", "order_id must be an order id"}});

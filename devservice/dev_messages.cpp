@@ -21,10 +21,12 @@ void reply(httplib::Response& res, int status, const json& body) {
 
 using DevHandler = std::function<void(const httplib::Request&, httplib::Response&, ServiceState&)>;
 
-// Loopback only, the database held, and a rule's failure turned into a plain JSON refusal.
+// Loopback only (posts as JSON from no other site), the database held, and a rule's failure
+// turned into a plain JSON refusal.
 httplib::Server::Handler guarded(ServiceState& state, DevHandler handler) {
   return [&state, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
     if (!fromLoopback(req)) return reply(res, 403, {{"ok", false}, {"error", "loopback only"}});
+    if (req.method == "POST" && refusedDevPost(req, res, state)) return;
     try {
       std::lock_guard lock(state.dbMutex);
       handler(req, res, state);

@@ -202,6 +202,16 @@ TEST_F(MessagesContract, DevEndpointsRefuseBadInput) {
       404);
   EXPECT_EQ(dev("POST", "/dev/notices", {{"member_id", 1}, {"category", "spam"}, {"title", "x"}}).first, 400);
   EXPECT_EQ(dev("POST", "/dev/notices", json::array()).first, 400);
+  // A page of another site, or a body that is not JSON, changes nothing.
+  for (const char* path : {"/dev/chat/send", "/dev/notices", "/dev/orders/advance"}) {
+    auto foreign = client()->Post(path, httplib::Headers{{"Origin", "https://example.com"}},
+                                  R"({"member_id":"1"})", "application/json");
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 403) << path;
+    auto plain = client()->Post(path, R"({"member_id":"1"})", "text/plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 415) << path;
+  }
   auto [status, list] = dev("GET", "/dev/chat/conversations?member_id=1");
   EXPECT_EQ(status, 200);
   EXPECT_FALSE(list["items"].empty());  // seeded
