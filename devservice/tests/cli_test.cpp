@@ -51,12 +51,14 @@ class ServiceProcess : public ::testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     output_ = fdopen(out[0], "r");
-    // Ready when it prints its address.
-    char line[256] = {};
-    ASSERT_NE(fgets(line, sizeof line, output_), nullptr);
-    std::string text = line;
+    // Ready when it prints its address; log lines of the start (seeded data) may come first.
     const std::string prefix = "vorlane-devservice listening on https://127.0.0.1:";
-    ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+    std::string text;
+    char line[256] = {};
+    while (text.rfind(prefix, 0) != 0) {
+      ASSERT_NE(fgets(line, sizeof line, output_), nullptr) << "no ready line";
+      text = line;
+    }
     port_ = std::stoi(text.substr(prefix.size()));
   }
 
