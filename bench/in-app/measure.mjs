@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // Spans inside a running app, signed in: pressing "place order" to the payment QR code on screen,
-// and entering the orders view from the profile to its first order cards. The host (test variant,
-// through WebDriver) against the same built page in Debian's Chromium (through Playwright), both
-// in one Xvfb display, alternated round by round and timed by the same functions in the page.
+// and entering the orders view from the profile to its first order cards. The host as it ships
+// (driven through the bench probe's script channel, no WebDriver: an automation session changes
+// how WebKit runs the page) against the same built page in Debian's Chromium (through
+// Playwright), both in one Xvfb display, alternated round by round and timed by the same
+// functions in the page.
 //
 //   node bench/in-app/measure.mjs [--build DIR] [--runs N]
 //
@@ -18,6 +20,7 @@ import { devJson } from '../../tests/e2e/devService.mjs';
 import { hostSuite } from '../../tests/host-e2e/hostSuite.mjs';
 import { CHROMIUM_FLAGS, CHROMIUM_PATH } from '../../tests/support/chromium.mjs';
 import { waitFor } from '../../tests/support/processes.mjs';
+import { buildProbeTools, launchProbed, pageScript } from '../probe/probedApp.mjs';
 import { servePage } from '../market-first-page/pageServer.mjs';
 import { stats } from '../probe/stats.mjs';
 import * as steps from './pageSteps.mjs';
@@ -54,11 +57,26 @@ if (!process.env.VORLANE_KEYRING_INNER) {
  * The same few operations over either driver: `run(fn, arg)` runs a page step, `settled(fn, arg)`
  * waits in one call for the promise it returns (no polling while a span runs).
  */
-function hostDriver(session) {
+function hostDriver(app) {
+  let calls = 0;
+  // Each call runs as one line of script and answers through the probe's message handler.
+  const call = async (fn, arg, limitMs) => {
+    const id = `result${++calls}`;
+    app.run(
+      `Promise.resolve().then(() => (${fn})(${JSON.stringify(arg ?? null)})).catch(() => null)` +
+        `.then((value) => window.webkit.messageHandlers.vorlaneBench.postMessage(` +
+        `'${id} ' + JSON.stringify(value ?? null)));`,
+    );
+    try {
+      return JSON.parse((await app.next(id, limitMs)).join(' '));
+    } catch {
+      return null;
+    }
+  };
   return {
     name: 'host',
-    run: (fn, arg) => session.execute(fn, arg),
-    settled: (fn, arg) => session.executeAsync(fn, arg),
+    run: (fn, arg) => call(fn, arg, 5_000),
+    settled: (fn, arg) => call(fn, arg, 60_000),
   };
 }
 
@@ -146,12 +164,22 @@ async function main() {
   const suite = hostSuite('in-app-bench');
   let page;
   let context;
+  let probed;
   const profile = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-in-app-'));
+  const work = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-in-app-probe-'));
   await suite.start();
   try {
     page = await servePage(dist);
-    const { session } = await suite.launch();
-    const host = hostDriver(session);
+    const tools = buildProbeTools(work);
+    const hostEnv = { ...process.env, DISPLAY: suite.desktop.display, GDK_BACKEND: 'x11' };
+    delete hostEnv.WAYLAND_DISPLAY;
+    probed = launchProbed(path.join(opts.build, 'host', 'vorlane-desktop'), [], {
+      probe: tools.probe,
+      script: pageScript(work, 'in-app.js', []),
+      env: hostEnv,
+    });
+    const host = hostDriver(probed);
+    await until(host, steps.present, '.app-shell .sidebar-footer', 'the host shell', 90_000);
     context = await chromium.launchPersistentContext(profile, {
       executablePath: CHROMIUM_PATH,
       headless: false,
@@ -203,8 +231,10 @@ async function main() {
   } finally {
     await context?.close();
     await page?.close();
+    await probed?.stop();
     await suite.stop();
     rmSync(profile, { recursive: true, force: true });
+    rmSync(work, { recursive: true, force: true });
   }
 }
 

@@ -1,5 +1,6 @@
-// Steps run inside the page, the same functions in the host (through WebDriver) and in
-// Chromium (through Playwright). Timed spans start and end in the page's own clock; the
+// Steps run inside the page, the same functions in the host (through the bench probe's script
+// channel) and in Chromium (through Playwright). Each is sent as one line: no line comments
+// inside a function. Timed spans start and end in the page's own clock; the
 // drivers only start them and collect the figure afterwards, outside the span.
 
 /** Fills a form field the way typing does, so the view's bindings see it. */
