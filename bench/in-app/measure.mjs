@@ -1,10 +1,10 @@
 #!/usr/bin/env node
 // Spans inside a running app, signed in: pressing "place order" to the payment QR code on screen,
 // and entering the orders view from the profile to its first order cards. The host as it ships
-// (driven through the bench probe's script channel, no WebDriver: an automation session changes
-// how WebKit runs the page) against the same built page in Debian's Chromium (through
-// Playwright), both in one Xvfb display, alternated round by round and timed by the same
-// functions in the page.
+// and a bare WebKitGTK window fetching the service itself (both driven through the bench probe's
+// script channel, no WebDriver) against the same built page in Debian's Chromium (through
+// Playwright), all in one Xvfb display, signed in as one member, alternated round by round and
+// timed by the same functions in the page.
 //
 //   node bench/in-app/measure.mjs [--build DIR] [--runs N]
 //
@@ -16,10 +16,9 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { devJson } from '../../tests/e2e/devService.mjs';
-import { hostSuite } from '../../tests/host-e2e/hostSuite.mjs';
+import { devJson, trustDevCa } from '../../tests/e2e/devService.mjs';
 import { CHROMIUM_FLAGS, CHROMIUM_PATH } from '../../tests/support/chromium.mjs';
-import { waitFor } from '../../tests/support/processes.mjs';
+import { startDevServiceWhenFree, startXvfb, waitFor } from '../../tests/support/processes.mjs';
 import { buildProbeTools, launchProbed, pageScript } from '../probe/probedApp.mjs';
 import { servePage } from '../market-first-page/pageServer.mjs';
 import { stats } from '../probe/stats.mjs';
@@ -57,7 +56,7 @@ if (!process.env.VORLANE_KEYRING_INNER) {
  * The same few operations over either driver: `run(fn, arg)` runs a page step, `settled(fn, arg)`
  * waits in one call for the promise it returns (no polling while a span runs).
  */
-function hostDriver(app) {
+function probedDriver(app, name) {
   let calls = 0;
   // Each call runs as one line of script and answers through the probe's message handler.
   const call = async (fn, arg, limitMs) => {
@@ -74,7 +73,7 @@ function hostDriver(app) {
     }
   };
   return {
-    name: 'host',
+    name,
     run: (fn, arg) => call(fn, arg, 5_000),
     settled: (fn, arg) => call(fn, arg, 60_000),
   };
@@ -161,30 +160,50 @@ async function main() {
   const require = createRequire(path.join(root, 'ui/package.json'));
   const { chromium } = require('playwright-core');
   const dist = path.join(opts.build, 'ui', 'dist');
-  const suite = hostSuite('in-app-bench');
+  let service;
+  let xvfb;
   let page;
   let context;
   let probed;
+  let bareApp;
   const profile = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-in-app-'));
   const work = mkdtempSync(path.join(os.tmpdir(), 'vorlane-bench-in-app-probe-'));
-  await suite.start();
+  const tlsDir = path.join(opts.build, 'devservice', 'tls');
   try {
+    trustDevCa(path.join(tlsDir, 'ca.pem'));
+    const port = Number(readFileSync(path.join(opts.build, 'dev-port'), 'utf8').trim());
+    // Three apps sign in as one member in a row: no pause between codes.
+    service = await startDevServiceWhenFree(
+      path.join(opts.build, 'devservice', 'vorlane-devservice'),
+      port,
+      ['--data', path.join(work, 'data'), '--tls', tlsDir, '--reset', '--sms-interval', '0'],
+    );
+    xvfb = await startXvfb();
     page = await servePage(dist);
     const tools = buildProbeTools(work);
-    const hostEnv = { ...process.env, DISPLAY: suite.desktop.display, GDK_BACKEND: 'x11' };
+    const hostEnv = { ...process.env, DISPLAY: xvfb.display, GDK_BACKEND: 'x11' };
     delete hostEnv.WAYLAND_DISPLAY;
     probed = launchProbed(path.join(opts.build, 'host', 'vorlane-desktop'), [], {
       probe: tools.probe,
       script: pageScript(work, 'in-app.js', []),
       env: hostEnv,
     });
-    const host = hostDriver(probed);
+    const host = probedDriver(probed, 'host');
     await until(host, steps.present, '.app-shell .sidebar-footer', 'the host shell', 90_000);
+    // The same engine without the host: the page from the loopback server, fetching the service
+    // itself (its certificate trusted for 127.0.0.1, as the host trusts it).
+    bareApp = launchProbed(
+      tools.bare,
+      [`${page.url}/`, path.join(tlsDir, 'server.pem'), '127.0.0.1'],
+      { probe: tools.probe, script: pageScript(work, 'in-app-bare.js', []), env: hostEnv },
+    );
+    const bare = probedDriver(bareApp, 'bare');
+    await until(bare, steps.present, '.app-shell .sidebar-footer', 'the bare shell', 90_000);
     context = await chromium.launchPersistentContext(profile, {
       executablePath: CHROMIUM_PATH,
       headless: false,
       args: CHROMIUM_FLAGS.filter((flag) => flag !== '--headless'),
-      env: { ...process.env, DISPLAY: suite.desktop.display },
+      env: { ...process.env, DISPLAY: xvfb.display },
       ignoreHTTPSErrors: true,
       viewport: WINDOW,
       locale: 'zh-CN',
@@ -192,15 +211,19 @@ async function main() {
     const tab = await context.newPage();
     await tab.goto(`${page.url}/#/`);
     const browser = chromiumDriver(tab);
-    await signIn(host, '13800000001');
-    await signIn(browser, '13800000002');
-    const productId = await productInStock(2 * (opts.runs + 1));
+    // One member in all three, so each lists the same orders.
+    for (const app of [host, bare, browser]) await signIn(app, '13800000001');
+    const productId = await productInStock(3 * (opts.runs + 1));
     console.log(`product ${productId}; ${opts.runs} alternated rounds after one unmeasured round`);
 
-    const runs = { host: { qr: [], orders: [] }, chromium: { qr: [], orders: [] } };
+    const runs = {
+      host: { qr: [], orders: [] },
+      bare: { qr: [], orders: [] },
+      chromium: { qr: [], orders: [] },
+    };
     for (let round = 0; round <= opts.runs; round++) {
       const line = [];
-      for (const app of [host, browser]) {
+      for (const app of [host, bare, browser]) {
         const qr = await placeOrderToQr(app, productId);
         const orders = await ordersEntry(app);
         if (round === 0) continue;
@@ -222,17 +245,26 @@ async function main() {
         console.log(
           `  ${`${label} (${field === 'painted' ? 'frame' : 'DOM'})`.padEnd(32)} host ${format(
             table('host', key, field),
-          )}   chromium ${format(table('chromium', key, field))}`,
+          )}   bare WebKitGTK ${format(table('bare', key, field))}   chromium ${format(
+            table('chromium', key, field),
+          )}`,
         );
       }
-      const ratio = table('host', key, 'painted').median / table('chromium', key, 'painted').median;
-      console.log(`  ratio host / chromium, ${label}: ${ratio.toFixed(2)} (target <= 1.0)`);
+      const ratio = (other) =>
+        (table('host', key, 'painted').median / table(other, key, 'painted').median).toFixed(2);
+      console.log(
+        `  ratio host / bare WebKitGTK, ${label}: ${ratio('bare')}; host / chromium ${ratio(
+          'chromium',
+        )} (target <= 1.0)`,
+      );
     }
   } finally {
     await context?.close();
     await page?.close();
     await probed?.stop();
-    await suite.stop();
+    await bareApp?.stop();
+    await xvfb?.stop();
+    await service?.stop();
     rmSync(profile, { recursive: true, force: true });
     rmSync(work, { recursive: true, force: true });
   }
