@@ -20,16 +20,26 @@ export function focusableIn(root: HTMLElement): HTMLElement[] {
 /**
  * While `isOpen()` holds: focus lands on `initial()` (else the panel), Tab and Shift+Tab wrap at
  * the panel's edges. Closing, or the dialog going away while open, returns focus to the element
- * that had it before. Bind `onKeydown` to the panel.
+ * that had it before. Bind `onKeydown` to the panel; or give `onEscape`, and the keys are taken
+ * from the whole document while open, so Escape and Tab still work when focus fell to the body
+ * (a control that went away leaves it there).
  */
 export function useDialogFocus(
   isOpen: () => boolean,
   panel: Ref<HTMLElement | null>,
   initial: () => HTMLElement | null | undefined = () => null,
+  onEscape?: () => void,
 ) {
   let returnTo: HTMLElement | null = null;
 
+  function onDocumentKeydown(event: KeyboardEvent) {
+    if (event.key !== 'Escape') return onKeydown(event);
+    event.preventDefault();
+    onEscape?.();
+  }
+
   function giveBack() {
+    if (onEscape) document.removeEventListener('keydown', onDocumentKeydown);
     const target = returnTo;
     returnTo = null;
     if (target?.isConnected) target.focus();
@@ -41,6 +51,7 @@ export function useDialogFocus(
       if (open && !wasOpen) {
         const active = document.activeElement;
         returnTo = active instanceof HTMLElement && active !== document.body ? active : null;
+        if (onEscape) document.addEventListener('keydown', onDocumentKeydown);
         await nextTick();
         (initial() ?? panel.value)?.focus();
       } else if (!open && wasOpen) {
