@@ -226,8 +226,9 @@ describe('mall', () => {
     const dialog = page.getByRole('dialog', { name: '确认订单' });
     await dialog.waitFor();
     assert.equal(await dialog.getAttribute('data-direct'), 'true');
-    assert.equal(await dialog.locator('.checkout-line').count(), 1);
+    // The lines show once the dialog has read the addresses; count them then.
     await dialog.locator('.checkout-line', { hasText: title }).locator('text=× 3').waitFor();
+    assert.equal(await dialog.locator('.checkout-line').count(), 1);
     await dialog.locator('.checkout-total').waitFor();
     const sent = new URLSearchParams(api.last('/v1/member_buy/buy_step1').body);
     assert.equal(sent.get('cart_id'), `${id}|3`);
