@@ -1,5 +1,6 @@
 import { reactive, ref, watch, type Ref } from 'vue';
 import type { MallOrder, OrderCounts } from './orderRecords';
+import { takeOrdersEntry } from './ordersEntry';
 import { loadOrderCounts, loadOrders } from './ordersApi';
 
 export const ORDERS_MORE_DISTANCE_PX = 300;
@@ -24,17 +25,22 @@ export function useOrders(
   const error = ref('');
   const payment = reactive({ open: false, paySn: '', amount: 0 });
   let generation = 0;
+  // Asked for by the route on entry; used by the first load when it is for the same tab.
+  let entry = takeOrdersEntry(initialState, locale.value);
 
   async function load() {
     if (!signedIn.value) return;
     const current = ++generation;
     loading.value = true;
     error.value = '';
+    const started = entry;
+    entry = null;
     try {
-      const [result, summary] = await Promise.all([
-        loadOrders(stateFilter.value, 1, locale.value),
-        loadOrderCounts(locale.value),
-      ]);
+      const [result, summary] = await (started ??
+        Promise.all([
+          loadOrders(stateFilter.value, 1, locale.value),
+          loadOrderCounts(locale.value),
+        ]));
       if (current !== generation) return;
       orders.value = result.orders;
       counts.value = summary;

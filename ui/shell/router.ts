@@ -2,6 +2,7 @@ import { createRouter, createWebHashHistory } from 'vue-router';
 import type { RouteRecordRaw, RouterHistory } from 'vue-router';
 import AppShell from './AppShell.vue';
 import HomeView from '../market/HomeView.vue';
+import { enterOrders } from '../mall/ordersEntry';
 
 // The market is the start route and ships in the first bundle; every other view loads on demand.
 export const routes: RouteRecordRaw[] = [
@@ -21,7 +22,12 @@ export const routes: RouteRecordRaw[] = [
         name: 'messages',
         component: () => import('../messages/MessagesView.vue'),
       },
-      { path: 'orders', name: 'orders', component: () => import('../mall/OrdersView.vue') },
+      {
+        path: 'orders',
+        name: 'orders',
+        component: () => import('../mall/OrdersView.vue'),
+        beforeEnter: enterOrders,
+      },
       { path: 'profile', name: 'profile', component: () => import('../profile/ProfileView.vue') },
       {
         path: 'profile/posts',
