@@ -103,8 +103,9 @@ async function signIn(app, phone) {
   await until(app, steps.present, '.profile-orders .block-link', 'the signed-in profile');
 }
 
-/** A timed span: starts it in the page, then waits for its figure. */
+/** A timed span from a page at rest: starts it in the page, then waits for its figure. */
 async function span(app, trigger, target, what) {
+  await app.settled(steps.settle);
   await until(app, steps.timeClick, [trigger, target], `${what}: its trigger`);
   const figure = await app.settled(steps.spanResult);
   if (!figure) throw new Error(`${what}: no figure`);

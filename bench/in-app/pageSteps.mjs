@@ -33,6 +33,29 @@ export function goTo(hash) {
   return true;
 }
 
+/**
+ * Settles once every image in the document has loaded (or failed), two frames have been
+ * drawn and a further 300 ms have passed, so a span starts from a page at rest.
+ */
+export function settle() {
+  const pending = Array.from(document.images).filter((image) => !image.complete);
+  const loaded = pending.map(
+    (image) =>
+      new Promise((resolve) => {
+        image.addEventListener('load', resolve, { once: true });
+        image.addEventListener('error', resolve, { once: true });
+      }),
+  );
+  return Promise.all(loaded).then(
+    () =>
+      new Promise((resolve) =>
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() => setTimeout(() => resolve(true), 300)),
+        ),
+      ),
+  );
+}
+
 /** The figure of the last span, once it has ended (a promise the driver waits on). */
 export function spanResult() {
   return window.__vorlaneBenchSpan ?? null;
