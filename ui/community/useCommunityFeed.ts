@@ -1,8 +1,8 @@
 import { onBeforeUnmount, ref, watch, type Ref } from 'vue';
+import { appendUnlisted, distanceToEnd, keywordPause } from '../core/paging';
 import { loadCommunityFeed } from './communityApi';
 import type { CommunityCategory, CommunityPost } from './communityPost';
 
-export const KEYWORD_PAUSE_MS = 450;
 export const LOAD_MORE_DISTANCE_PX = 280;
 
 export interface FeedSelection {
@@ -26,7 +26,7 @@ export function useCommunityFeed(
   const error = ref('');
   const page = ref(1);
   const hasMore = ref(false);
-  let keywordTimer: ReturnType<typeof setTimeout> | undefined;
+  const pause = keywordPause(() => void reload());
   // Raised by every first-page load: a reply for older filters never lands on a newer feed.
   let generation = 0;
 
@@ -68,9 +68,7 @@ export function useCommunityFeed(
       const next = page.value + 1;
       const result = await loadCommunityFeed(locale.value, query(next));
       if (current !== generation) return;
-      const shown = new Set(posts.value.map((post) => post.id));
-      const fresh = result.posts.filter((post) => !shown.has(post.id) && shown.add(post.id));
-      posts.value = [...posts.value, ...fresh];
+      posts.value = appendUnlisted(posts.value, result.posts);
       page.value = next;
       hasMore.value = result.hasMore;
     } catch {
@@ -81,28 +79,18 @@ export function useCommunityFeed(
   }
 
   function onFeedScroll(event: Event) {
-    const area = event.target as HTMLElement;
-    if (area.scrollHeight - area.scrollTop - area.clientHeight < LOAD_MORE_DISTANCE_PX) {
+    if (distanceToEnd(event.target as HTMLElement) < LOAD_MORE_DISTANCE_PX) {
       void loadMore();
     }
   }
 
-  function cancelKeywordTimer() {
-    if (keywordTimer !== undefined) clearTimeout(keywordTimer);
-    keywordTimer = undefined;
-  }
-
-  function onKeywordEdited() {
-    cancelKeywordTimer();
-    keywordTimer = setTimeout(() => {
-      keywordTimer = undefined;
-      void reload();
-    }, KEYWORD_PAUSE_MS);
-  }
-
   function searchNow() {
-    cancelKeywordTimer();
-    void reload();
+    pause.now();
+  }
+
+  // A keyword set rather than typed is searched without the pause.
+  function cancelKeywordTimer() {
+    pause.cancel();
   }
 
   function refresh() {
@@ -117,9 +105,9 @@ export function useCommunityFeed(
   }
 
   // Synchronous, so a committed search that also sets the keyword cancels the pause it starts.
-  watch(keyword, onKeywordEdited, { flush: 'sync' });
+  watch(keyword, pause.edited, { flush: 'sync' });
   watch(locale, () => void reload());
-  onBeforeUnmount(cancelKeywordTimer);
+  onBeforeUnmount(pause.cancel);
 
   return {
     posts,

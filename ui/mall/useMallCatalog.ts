@@ -1,9 +1,9 @@
 import { onScopeDispose, ref, watch, type Ref } from 'vue';
+import { appendUnlisted, distanceToEnd, keywordPause } from '../core/paging';
 import { HAND_OFF_KEYS, takeHandOff } from '../shell/handOff';
 import { loadMallCategories, loadMallProduct, loadMallProducts } from './mallApi';
 import type { MallCategory, MallProduct } from './mallRecords';
 
-export const KEYWORD_PAUSE_MS = 450;
 export const LOAD_MORE_DISTANCE_PX = 360;
 
 export interface MallFeedback {
@@ -27,7 +27,7 @@ export function useMallCatalog(
   const loadingMore = ref(false);
   const page = ref(1);
   const hasMore = ref(false);
-  let keywordTimer: ReturnType<typeof setTimeout> | undefined;
+  const pause = keywordPause(() => void load());
   // Raised by every catalogue load and every selection: older replies are dropped.
   let loadGeneration = 0;
   let detailRequest = 0;
@@ -80,11 +80,7 @@ export function useMallCatalog(
       const next = page.value + 1;
       const result = await loadMallProducts(locale.value, query(next));
       if (generation !== loadGeneration) return;
-      const listed = new Set(products.value.map((product) => product.id));
-      products.value = [
-        ...products.value,
-        ...result.products.filter((product) => !listed.has(product.id) && listed.add(product.id)),
-      ];
+      products.value = appendUnlisted(products.value, result.products);
       page.value = next;
       hasMore.value = result.hasMore;
     } catch {
@@ -95,8 +91,7 @@ export function useMallCatalog(
   }
 
   function onScroll(event: Event) {
-    const area = event.target as HTMLElement;
-    if (area.scrollHeight - area.scrollTop - area.clientHeight <= LOAD_MORE_DISTANCE_PX) {
+    if (distanceToEnd(event.target as HTMLElement) <= LOAD_MORE_DISTANCE_PX) {
       void loadMore();
     }
   }
@@ -133,14 +128,8 @@ export function useMallCatalog(
     }
   }
 
-  function cancelKeywordTimer() {
-    if (keywordTimer !== undefined) clearTimeout(keywordTimer);
-    keywordTimer = undefined;
-  }
-
   function searchNow() {
-    cancelKeywordTimer();
-    void load();
+    pause.now();
   }
 
   function chooseCategory(id: string) {
@@ -151,8 +140,7 @@ export function useMallCatalog(
 
   function refresh() {
     if (loading.value) return;
-    cancelKeywordTimer();
-    void load();
+    pause.now();
   }
 
   function stepQuantity(delta: number) {
@@ -160,19 +148,9 @@ export function useMallCatalog(
   }
 
   // Synchronous, so a committed search that also sets the keyword cancels the pause it starts.
-  watch(
-    keyword,
-    () => {
-      cancelKeywordTimer();
-      keywordTimer = setTimeout(() => {
-        keywordTimer = undefined;
-        void load();
-      }, KEYWORD_PAUSE_MS);
-    },
-    { flush: 'sync' },
-  );
+  watch(keyword, () => pause.edited(), { flush: 'sync' });
   watch(locale, () => void load());
-  onScopeDispose(cancelKeywordTimer);
+  onScopeDispose(pause.cancel);
 
   return {
     categories,

@@ -1,5 +1,6 @@
 import { reactive, ref, watch, type Ref } from 'vue';
 import type { MallOrder, OrderCounts } from './orderRecords';
+import { appendUnlisted, distanceToEnd } from '../core/paging';
 import { takeOrdersEntry } from './ordersEntry';
 import { loadOrderCounts, loadOrders } from './ordersApi';
 
@@ -61,11 +62,7 @@ export function useOrders(
       const next = page.value + 1;
       const result = await loadOrders(stateFilter.value, next, locale.value);
       if (current !== generation) return;
-      const listed = new Set(orders.value.map((order) => order.id));
-      orders.value = [
-        ...orders.value,
-        ...result.orders.filter((order) => !listed.has(order.id) && listed.add(order.id)),
-      ];
+      orders.value = appendUnlisted(orders.value, result.orders);
       page.value = next;
       hasMore.value = result.hasMore;
     } catch {
@@ -76,8 +73,7 @@ export function useOrders(
   }
 
   function onScroll(event: Event) {
-    const area = event.target as HTMLElement;
-    if (area.scrollHeight - area.scrollTop - area.clientHeight <= ORDERS_MORE_DISTANCE_PX) {
+    if (distanceToEnd(event.target as HTMLElement) <= ORDERS_MORE_DISTANCE_PX) {
       void loadMore();
     }
   }

@@ -1,8 +1,8 @@
 import { onBeforeUnmount, ref, watch, type Ref } from 'vue';
+import { appendUnlisted, distanceToEnd, keywordPause } from '../core/paging';
 import { loadMarketCategories, loadMarketItems, MARKET_PAGE_SIZE } from './marketApi';
 import type { MarketCategory, MarketItem, MarketSort } from './marketItem';
 
-export const KEYWORD_PAUSE_MS = 450;
 export const LOAD_MORE_DISTANCE_PX = 280;
 
 export interface ListSelection {
@@ -33,7 +33,7 @@ export function useMarketList(
   const listError = ref('');
   const hasMore = ref(false);
   const page = ref(1);
-  let keywordTimer: ReturnType<typeof setTimeout> | undefined;
+  const pause = keywordPause(() => void reload());
   // Raised by every reload: a reply for older filters never lands on a newer list.
   let listGeneration = 0;
 
@@ -90,9 +90,7 @@ export function useMarketList(
       const next = page.value + 1;
       const result = await loadMarketItems(locale.value, query(next));
       if (generation !== listGeneration) return;
-      const shown = new Set(items.value.map((item) => item.id));
-      const fresh = result.items.filter((item) => !shown.has(item.id) && shown.add(item.id));
-      items.value = [...items.value, ...fresh];
+      items.value = appendUnlisted(items.value, result.items);
       page.value = next;
       hasMore.value = result.hasMore;
     } catch {
@@ -103,28 +101,13 @@ export function useMarketList(
   }
 
   function onListScroll(event: Event) {
-    const area = event.target as HTMLElement;
-    if (area.scrollHeight - area.scrollTop - area.clientHeight < LOAD_MORE_DISTANCE_PX) {
+    if (distanceToEnd(event.target as HTMLElement) < LOAD_MORE_DISTANCE_PX) {
       void loadMore();
     }
   }
 
-  function cancelKeywordTimer() {
-    if (keywordTimer !== undefined) clearTimeout(keywordTimer);
-    keywordTimer = undefined;
-  }
-
-  function onKeywordEdited() {
-    cancelKeywordTimer();
-    keywordTimer = setTimeout(() => {
-      keywordTimer = undefined;
-      void reload();
-    }, KEYWORD_PAUSE_MS);
-  }
-
   function searchNow() {
-    cancelKeywordTimer();
-    void reload();
+    pause.now();
   }
 
   function chooseCategory(id: string) {
@@ -141,7 +124,7 @@ export function useMarketList(
 
   function refresh() {
     if (listLoading.value) return;
-    cancelKeywordTimer();
+    pause.cancel();
     selection.clearDetailCache();
     void loadCategories();
     void reload();
@@ -153,12 +136,12 @@ export function useMarketList(
   }
 
   // Synchronous, so a search that also sets the keyword cancels the pause it would start.
-  watch(keyword, onKeywordEdited, { flush: 'sync' });
+  watch(keyword, pause.edited, { flush: 'sync' });
   watch(locale, () => {
     selection.clearDetailCache();
     void loadCategoriesThenList();
   });
-  onBeforeUnmount(cancelKeywordTimer);
+  onBeforeUnmount(pause.cancel);
 
   return {
     keyword,

@@ -1,6 +1,7 @@
 // The message centre's lists: categories, conversations and the notices of one category.
 import { ref } from 'vue';
 import type { Ref } from 'vue';
+import { distanceToEnd } from '../core/paging';
 import {
   loadChatConversations,
   loadMessageItems,
@@ -101,7 +102,7 @@ export function useMessageCentre(
 
   function onScroll(element: HTMLElement): void {
     if (chat.activeChat.value) return;
-    if (element.scrollHeight - element.scrollTop - element.clientHeight < LOAD_MORE_DISTANCE_PX) {
+    if (distanceToEnd(element) < LOAD_MORE_DISTANCE_PX) {
       void loadMore();
     }
   }
