@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,11 @@ inline ApiError invalidParameter(const std::string& name) {
 }
 inline ApiError missingParameter(const std::string& name) {
   return ApiError(kBadRequest, "缺少参数 " + name, "매개변수 " + name + " 이(가) 없습니다");
+}
+
+// Pages needed for `total` rows, `size` to a page (0 without rows).
+inline int pageCount(std::int64_t total, std::int64_t size) {
+  return static_cast<int>((total + size - 1) / size);
 }
 
 // What a route answers: data, and for paged lists the paging fields.

@@ -398,7 +398,7 @@ json orderGroups(Db& db, std::int64_t member, const std::string& stateType, std:
       db.scalar("SELECT COUNT(DISTINCT pay_sn) FROM orders WHERE member_id = ? AND (? = 0 OR state = ?)",
                 {member, state, state})
           .value_or(0);
-  pageTotal = static_cast<int>((total + limit - 1) / limit);
+  pageTotal = pageCount(total, limit);
   auto groups = db.prepare(
       "SELECT pay_sn, MAX(created_at) FROM orders WHERE member_id = ?1 AND (?2 = 0 OR state = ?2) "
       "GROUP BY pay_sn ORDER BY MAX(created_at) DESC, MAX(id) DESC LIMIT ?3 OFFSET ?4");

@@ -40,7 +40,7 @@ ApiReply productList(Context& ctx) {
   std::vector<SqlValue> filters = {category, likePattern(keyword)};
   auto base = std::string(kProductSelect) + kProductWhere;
   auto total = ctx.db.scalar("SELECT COUNT(*) FROM (" + base + ")", filters).value_or(0);
-  auto pageTotal = static_cast<int>((total + limit - 1) / limit);
+  auto pageTotal = pageCount(total, limit);
   filters.emplace_back(std::int64_t{limit});
   filters.emplace_back(std::int64_t{(page - 1) * limit});
   auto stmt = ctx.db.prepare(base + "ORDER BY p.sort, p.id LIMIT ?3 OFFSET ?4");

@@ -54,7 +54,7 @@ ApiReply favoritesList(Context& ctx) {
       "UNION ALL SELECT 'product', product_id, created_at FROM product_favorites WHERE member_id = ?1 AND "
       "?2 <> 'used' ";
   auto total = ctx.db.scalar("SELECT COUNT(*) FROM (" + rows + ")", {member, scope}).value_or(0);
-  auto pageTotal = static_cast<int>((total + limit - 1) / limit);
+  auto pageTotal = pageCount(total, limit);
   auto stmt = ctx.db.prepare(rows + "ORDER BY created_at DESC, id DESC LIMIT ?3 OFFSET ?4");
   stmt.bindAll({member, scope, limit, (page - 1) * limit});
   json list = json::array();
@@ -76,7 +76,7 @@ ApiReply likedList(Context& ctx) {
   auto [page, limit] = pagingOf(ctx.req);
   auto total =
       ctx.db.scalar("SELECT COUNT(*) FROM community_likes WHERE member_id = ?", {member}).value_or(0);
-  auto pageTotal = static_cast<int>((total + limit - 1) / limit);
+  auto pageTotal = pageCount(total, limit);
   auto likes = ctx.db.prepare(
       "SELECT post_id, created_at FROM community_likes WHERE member_id = ? ORDER BY created_at DESC, post_id "
       "DESC "

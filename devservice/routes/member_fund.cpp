@@ -14,7 +14,7 @@ ApiReply balanceLog(Context& ctx) {
   auto member = ctx.requireMember();
   auto page = ctx.req.integer("curpage", 1, 1, 100000);
   auto total = ctx.db.scalar("SELECT COUNT(*) FROM balance_log WHERE member_id = ?", {member}).value_or(0);
-  auto pageTotal = static_cast<int>((total + kPageSize - 1) / kPageSize);
+  auto pageTotal = pageCount(total, kPageSize);
   auto stmt = ctx.db.prepare(
       "SELECT id, type, amount, desc_zh, desc_ko, created_at FROM balance_log WHERE member_id = ? "
       "ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?");

@@ -90,7 +90,7 @@ ApiReply items(Context& ctx) {
                     {"created_at", stmt.i64(5)},
                     {"unread", stmt.i64(6)}});
   }
-  auto pages = static_cast<int>((total + size - 1) / size);
+  auto pages = pageCount(total, size);
   return ApiReply::page({{"items", std::move(list)}}, page < pages, pages);
 }
 

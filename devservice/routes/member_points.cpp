@@ -12,7 +12,7 @@ ApiReply pointsLog(Context& ctx) {
   auto member = ctx.requireMember();
   auto page = ctx.req.integer("curpage", 1, 1, 100000);
   auto total = ctx.db.scalar("SELECT COUNT(*) FROM points_log WHERE member_id = ?", {member}).value_or(0);
-  auto pageTotal = static_cast<int>((total + kPageSize - 1) / kPageSize);
+  auto pageTotal = pageCount(total, kPageSize);
   auto stmt = ctx.db.prepare(
       "SELECT id, stage, points, desc_zh, desc_ko, created_at FROM points_log WHERE member_id = ? "
       "ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?");

@@ -48,7 +48,7 @@ ApiReply voucherList(Context& ctx) {
       "AND "
       "CASE WHEN v.used = 1 THEN 2 WHEN t.id IS NOT NULL AND t.end_at < ?2 THEN 3 ELSE 1 END = ?3 ";
   auto total = ctx.db.scalar("SELECT COUNT(*) " + where, {member, ctx.now(), state}).value_or(0);
-  auto pageTotal = static_cast<int>((total + kPageSize - 1) / kPageSize);
+  auto pageTotal = pageCount(total, kPageSize);
   auto stmt =
       ctx.db.prepare("SELECT v.id, v.store_id, v.price, v.min_amount, t.title_zh, t.title_ko, t.end_at " +
                      where + "ORDER BY v.id DESC LIMIT ?4 OFFSET ?5");
@@ -78,7 +78,7 @@ ApiReply templateList(Context& ctx) {
   auto page = ctx.req.integer("curpage", 1, 1, 100000);
   auto total =
       ctx.db.scalar("SELECT COUNT(*) FROM voucher_templates WHERE end_at >= ?", {ctx.now()}).value_or(0);
-  auto pageTotal = static_cast<int>((total + kPageSize - 1) / kPageSize);
+  auto pageTotal = pageCount(total, kPageSize);
   auto stmt = ctx.db.prepare(
       "SELECT id, store_id, title_zh, title_ko, price, min_amount, points, each_limit, total, given, end_at "
       "FROM voucher_templates WHERE end_at >= ? ORDER BY id LIMIT ? OFFSET ?");

@@ -53,7 +53,7 @@ ApiReply sectionFeed(Context& ctx) {
   std::vector<SqlValue> filters = {classId, lang, likePattern(keyword), ctx.member.value_or(0)};
   auto base = std::string(kPostSelect) + kFeedWhere;
   auto total = ctx.db.scalar("SELECT COUNT(*) FROM (" + base + ")", filters).value_or(0);
-  auto pageTotal = static_cast<int>((total + limit - 1) / limit);
+  auto pageTotal = pageCount(total, limit);
   filters.emplace_back(std::int64_t{limit});
   filters.emplace_back(std::int64_t{(page - 1) * limit});
   auto stmt = ctx.db.prepare(base + "ORDER BY p.sort_time DESC, p.id DESC LIMIT ?5 OFFSET ?6");
@@ -133,7 +133,7 @@ ApiReply commentList(Context& ctx) {
     }
     list.push_back(std::move(comment));
   }
-  auto pageTotal = static_cast<int>((total + limit - 1) / limit);
+  auto pageTotal = pageCount(total, limit);
   return ApiReply::of({{"data",
                         {{"comment_list", std::move(list)},
                          {"total", total},

@@ -73,7 +73,7 @@ ApiReply itemsList(Context& ctx) {
       reader,   seller};
   auto base = std::string(kItemSelect) + kListWhere;
   auto total = ctx.db.scalar("SELECT COUNT(*) FROM (" + base + ")", filters).value_or(0);
-  auto pageTotal = static_cast<int>((total + limit - 1) / limit);
+  auto pageTotal = pageCount(total, limit);
 
   filters.emplace_back(std::int64_t{limit});
   filters.emplace_back(std::int64_t{(page - 1) * limit});
