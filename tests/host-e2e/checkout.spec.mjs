@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, describe } from 'node:test';
 import { promisify } from 'node:util';
 import { DEV_PORT } from '../e2e/devService.mjs';
-import { build, hostSuite, signInBySms } from './hostSuite.mjs';
+import { build, hostSuite, openMallCard, signInBySms } from './hostSuite.mjs';
 
 const run = promisify(execFile);
 
@@ -45,25 +45,8 @@ describe('checkout in the host window', { concurrency: false }, () => {
     );
     // The first product that is in stock.
     for (let n = 0; !product; n++) {
-      const title = await session.execute(
-        (i) =>
-          document
-            .querySelectorAll('.mall-grid .mall-card')
-            [i].querySelector('.mall-card-title')
-            .textContent.trim(),
-        n,
-      );
-      await session.click((await session.findAll('.mall-grid .mall-card'))[n]);
-      await session.waitUntil(
-        (wanted) =>
-          document.querySelector('.mall-detail .mall-detail-title')?.textContent.trim() === wanted,
-        { args: [title], what: `the detail of "${title}"` },
-      );
-      if (
-        await session.execute(() => document.querySelector('.mall-detail .brand-button').disabled)
-      )
-        continue;
-      product = title;
+      const card = await openMallCard(session, n);
+      if (card.inStock) product = card.title;
     }
     await session.click(await session.find('.mall-detail .mall-secondary-button'));
     await session.waitUntil(

@@ -118,3 +118,28 @@ export async function signInBySms(session, phone) {
     { args: [before], what: 'the account block to show the member' },
   );
 }
+
+/**
+ * Opens the mall's `n`-th product card and waits for its detail. Gives the product's title and
+ * whether it can be bought (a sold-out product disables its buttons).
+ */
+export async function openMallCard(session, n) {
+  const title = await session.execute(
+    (i) =>
+      document
+        .querySelectorAll('.mall-grid .mall-card')
+        [i].querySelector('.mall-card-title')
+        .textContent.trim(),
+    n,
+  );
+  await session.click((await session.findAll('.mall-grid .mall-card'))[n]);
+  await session.waitUntil(
+    (wanted) =>
+      document.querySelector('.mall-detail .mall-detail-title')?.textContent.trim() === wanted,
+    { args: [title], what: `the detail of "${title}"` },
+  );
+  const soldOut = await session.execute(
+    () => document.querySelector('.mall-detail .brand-button').disabled,
+  );
+  return { title, inStock: !soldOut };
+}

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe } from 'node:test';
 import { requestWindowClose, waitForExit, x11CloseTool } from './hostApp.mjs';
-import { build, hostSuite, signInBySms } from './hostSuite.mjs';
+import { build, hostSuite, openMallCard, signInBySms } from './hostSuite.mjs';
 
 /** The cart lines on screen as "title×quantity", in order. */
 function cartShown() {
@@ -42,25 +42,8 @@ describe('the mall in the host window', { concurrency: false }, () => {
     const { session } = suite.host;
     let added = 0;
     for (let n = 0; added < 2; n++) {
-      const title = await session.execute(
-        (i) =>
-          document
-            .querySelectorAll('.mall-grid .mall-card')
-            [i].querySelector('.mall-card-title')
-            .textContent.trim(),
-        n,
-      );
-      await session.click((await session.findAll('.mall-grid .mall-card'))[n]);
-      await session.waitUntil(
-        (wanted) =>
-          document.querySelector('.mall-detail .mall-detail-title')?.textContent.trim() === wanted,
-        { args: [title], what: `the detail of "${title}"` },
-      );
-      // A sold-out product disables its buttons; the next card is taken instead.
-      const soldOut = await session.execute(
-        () => document.querySelector('.mall-detail .brand-button').disabled,
-      );
-      if (soldOut) continue;
+      // A sold-out product is passed over for the next card.
+      if (!(await openMallCard(session, n)).inStock) continue;
       await session.click(await session.find('.mall-detail .mall-secondary-button'));
       added++;
       await session.waitUntil(
