@@ -25,14 +25,15 @@ export function stateFromQuery(query: RouteLocationNormalized['query']): string 
   return typeof query.state === 'string' ? query.state : '';
 }
 
-export function startOrdersEntry(stateFilter: string, locale: string): void {
+/** Starts the entry's requests; settles once they are answered, either way. */
+function startOrdersEntry(stateFilter: string, locale: string): Promise<unknown> {
   const result: OrdersEntryResult = Promise.all([
     loadOrders(stateFilter, 1, locale),
     loadOrderCounts(locale),
   ]);
-  // Whoever takes it sees a failure; one left untaken is not an error of its own.
-  result.catch(() => undefined);
   pending = { stateFilter, locale, result };
+  // A failure is for whoever takes the result; one left untaken is not an error of its own.
+  return result.catch(() => undefined);
 }
 
 /**
@@ -42,11 +43,7 @@ export function startOrdersEntry(stateFilter: string, locale: string): void {
 export async function enterOrders(to: RouteLocationNormalized): Promise<void> {
   pending = null;
   if (!useAuthStore().isAuthenticated) return;
-  startOrdersEntry(stateFromQuery(to.query), String(i18n.global.locale.value));
-  const answered = pending!.result.then(
-    () => undefined,
-    () => undefined,
-  );
+  const answered = startOrdersEntry(stateFromQuery(to.query), String(i18n.global.locale.value));
   let timer: ReturnType<typeof setTimeout> | undefined;
   const waited = new Promise<void>((resolve) => {
     timer = setTimeout(resolve, ORDERS_ENTRY_WAIT_MS);
