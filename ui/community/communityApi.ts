@@ -1,6 +1,6 @@
 // The community feed's service calls, all through the request layer.
 import { apiGet, apiGetPage, apiPostJson } from '../core/api';
-import { asList, asRecord } from '../market/marketItem';
+import { asList, asRecord } from '../core/serviceRecord';
 import {
   buildCommentList,
   buildCommunityCategories,

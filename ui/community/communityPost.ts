@@ -1,6 +1,6 @@
 // Builds the community feed's display records from the service's post and comment records.
 import { cleanName, cleanText, maskPhone, relativeTime, toNumber } from '../core/text';
-import { asList, asRecord, firstPresent, idText, type ServiceRecord } from '../market/marketItem';
+import { asList, asRecord, firstPresent, idText, type ServiceRecord } from '../core/serviceRecord';
 
 export interface CommunityCategory {
   id: string;

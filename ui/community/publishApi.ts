@@ -1,6 +1,6 @@
 // The publish dialog's service calls, all through the request layer.
 import { apiGet, apiPostJson, apiUpload } from '../core/api';
-import { asRecord, firstPresent } from '../market/marketItem';
+import { asRecord, firstPresent } from '../core/serviceRecord';
 import { buildPublishCategories, type PublishCategory, type PublishKind } from './publishForm';
 
 export const INVALID_UPLOAD_REPLY = 'INVALID_UPLOAD_REPLY';

@@ -1,6 +1,6 @@
 // The publish dialog's pure rules: categories, the place sent, the publication params and the draft.
 import type { RegionRecord } from '../core/regionTree';
-import { asList, asRecord, firstPresent, idText } from '../market/marketItem';
+import { asList, asRecord, firstPresent, idText } from '../core/serviceRecord';
 
 export type PublishKind = 'used' | 'community';
 

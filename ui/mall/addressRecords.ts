@@ -1,7 +1,7 @@
 // Shipping addresses: the record built from the service, and the add form's rules.
 import type { RegionRecord } from '../core/regionTree';
 import { cleanText } from '../core/text';
-import { asList, asRecord, firstPresent, idText } from '../market/marketItem';
+import { asList, asRecord, firstPresent, idText } from '../core/serviceRecord';
 import { toNumber } from '../core/text';
 
 export const DEFAULT_REGION_ID = '1674';

@@ -1,6 +1,6 @@
 // The checkout's service calls, all form posts through the request layer.
 import { apiPostForm } from '../core/api';
-import { asRecord } from '../market/marketItem';
+import { asRecord } from '../core/serviceRecord';
 import {
   buildPlacedOrder,
   buildPreview,

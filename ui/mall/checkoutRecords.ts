@@ -1,6 +1,6 @@
 // The checkout's records: the purchase list sent to the service and the replies it reads back.
 import { parseNumber } from '../core/text';
-import { asRecord, firstPresent, idText } from '../market/marketItem';
+import { asRecord, firstPresent, idText } from '../core/serviceRecord';
 import type { CartLine } from './mallRecords';
 
 export interface CheckoutPreview {

@@ -1,6 +1,6 @@
 // The mall's service calls, all through the request layer.
 import { apiGet, apiGetPage, apiPostForm } from '../core/api';
-import { asList, asRecord } from '../market/marketItem';
+import { asList, asRecord } from '../core/serviceRecord';
 import {
   buildCartLines,
   buildMallCategories,

@@ -1,6 +1,6 @@
 // Builds the mall's display records from the service's product, category and cart records.
 import { cleanName, cleanText, parseNumber } from '../core/text';
-import { asList, asRecord, firstPresent, idText, uniqueImages } from '../market/marketItem';
+import { asList, asRecord, firstPresent, idText, uniqueImages } from '../core/serviceRecord';
 
 export interface MallCategory {
   id: string;

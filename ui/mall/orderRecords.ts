@@ -1,6 +1,6 @@
 // The orders view's records: order groups flattened into orders, and the tab counts.
 import { cleanName, cleanText, parseNumber } from '../core/text';
-import { asList, asRecord, firstPresent, idText } from '../market/marketItem';
+import { asList, asRecord, firstPresent, idText } from '../core/serviceRecord';
 
 export const ORDER_PAGE_SIZE = 20;
 

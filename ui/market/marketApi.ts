@@ -1,8 +1,7 @@
 // The market's service calls, all through the request layer.
 import { apiGet, apiGetPage, apiPostForm, getSessionToken } from '../core/api';
+import { asList, asRecord } from '../core/serviceRecord';
 import {
-  asList,
-  asRecord,
   buildCategories,
   buildDetailItem,
   buildMarketItem,

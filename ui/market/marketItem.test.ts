@@ -3,7 +3,6 @@ import {
   buildCategories,
   buildDetailItem,
   buildMarketItem,
-  itemImageUrl,
   overlayItem,
   type MarketItem,
 } from './marketItem';
@@ -145,19 +144,6 @@ describe('buildMarketItem', () => {
       'zh-Hans',
     );
     expect(item.timeAgo).toBe('前天');
-  });
-});
-
-describe('itemImageUrl', () => {
-  it.each([
-    ['  https://x/a.jpg ', 'https://x/a.jpg'],
-    [{ _big: '', levelD: ' https://x/d.jpg' }, 'https://x/d.jpg'],
-    [{ simg: 'https://x/s.jpg', _small: 'https://x/small.jpg' }, 'https://x/small.jpg'],
-    [null, ''],
-    [['https://x/a.jpg'], ''],
-    [{ other: 'https://x/a.jpg' }, ''],
-  ])('%j -> %j', (entry, url) => {
-    expect(itemImageUrl(entry)).toBe(url);
   });
 });
 

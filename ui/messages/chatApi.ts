@@ -1,7 +1,7 @@
 // The chat's service calls (module member_chat), all JSON posts through the request layer.
 import { apiPostJson } from '../core/api';
 import { toNumber } from '../core/text';
-import { asList, asRecord } from '../market/marketItem';
+import { asList, asRecord } from '../core/serviceRecord';
 import {
   buildChatMessage,
   buildPreparedTradeChat,

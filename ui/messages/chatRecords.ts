@@ -1,5 +1,5 @@
 // ChatMessage, the parameters that name a conversation, and the conversation a hand-off opens.
-import { asRecord, firstPresent, idText } from '../market/marketItem';
+import { asRecord, firstPresent, idText } from '../core/serviceRecord';
 import { cleanText, stripMarkup, toNumber } from '../core/text';
 import type { ChatHandOff } from '../shell/handOff';
 import type { MessageEntry } from './messageEntry';

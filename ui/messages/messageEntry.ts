@@ -1,5 +1,5 @@
 // Builds MessageEntry records (notices and conversations) from the service's records.
-import { asList, asRecord, firstPresent, idText } from '../market/marketItem';
+import { asList, asRecord, firstPresent, idText } from '../core/serviceRecord';
 import { cleanText, stripMarkup, toNumber } from '../core/text';
 
 export interface MessageEntry {

@@ -1,8 +1,14 @@
 // How the profile's views read the member's service data: lists, texts and days.
 import { intlLocale } from '../core/format';
+import type { ServiceRecord } from '../core/serviceRecord';
 import { cleanText, parseNumber } from '../core/text';
 
-export type ServiceRecord = Record<string, unknown>;
+export {
+  asRecord as asObject,
+  firstPresent as firstOf,
+  idText,
+  type ServiceRecord,
+} from '../core/serviceRecord';
 
 const HANGUL_SYLLABLE = /[\uAC00-\uD7A3]/;
 
@@ -36,20 +42,3 @@ export function formatDay(seconds: unknown, locale: string): string {
   }).format(new Date(value * 1000));
 }
 
-function isPresent(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== '' && value !== 0 && value !== false;
-}
-
-/** The first source that is present and neither empty, 0 nor false. */
-export function firstOf(record: ServiceRecord, ...names: string[]): unknown {
-  for (const name of names) if (isPresent(record[name])) return record[name];
-  return undefined;
-}
-
-export function asObject(value: unknown): ServiceRecord {
-  return isObject(value) ? value : {};
-}
-
-export function idText(value: unknown): string {
-  return value === undefined || value === null ? '' : String(value).trim();
-}
