@@ -60,6 +60,12 @@ TEST_F(ServiceCommandsTest, OpenerRefusesBeforeAskingTheSystem) {
     ASSERT_TRUE(answer.has_value()) << args.dump();  // answered at once
     EXPECT_FALSE(answer->ok()) << args.dump();
   }
+  for (const char* url : {"mailto:a@example.com?attach=/etc/passwd", "https://example.com/\r\nX: 1"}) {
+    const auto answer = call("opener_open_url", {{"url", url}});
+    ASSERT_TRUE(answer.has_value()) << url;
+    ASSERT_FALSE(answer->ok()) << url;
+    EXPECT_EQ(answer->error().message, "only http, https, mailto and tel links can be opened") << url;
+  }
   const auto missing = call("opener_reveal_item", {{"path", (appData_ / "no-such-file").string()}});
   ASSERT_TRUE(missing.has_value());
   EXPECT_FALSE(missing->ok());
