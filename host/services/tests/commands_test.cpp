@@ -71,5 +71,16 @@ TEST_F(ServiceCommandsTest, OpenerRefusesBeforeAskingTheSystem) {
   EXPECT_FALSE(missing->ok());
 }
 
+// A text the system clipboard would cut is refused before the clipboard is touched (here there is
+// not even a display), the way the vault refuses it.
+TEST_F(ServiceCommandsTest, ClipboardRefusesTextItWouldCut) {
+  for (const auto& text : {std::string("a\0b", 3), std::string("\0", 1)}) {
+    const auto answer = call("clipboard_write_text", {{"text", text}});
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->ok());
+    EXPECT_EQ(answer->error().message, "not valid text");
+  }
+}
+
 }  // namespace
 }  // namespace vorlane::services
