@@ -54,7 +54,7 @@ TEST_F(CookieStoreTest, AnUnreadableOrDamagedFileIsAnEmptyJar) {
 }
 
 TEST_F(CookieStoreTest, TheCapsEvictTheOldest) {
-  CookieStore jar(folder_ / ".cookies", CookieLimits{.total = 3, .perHost = 2});
+  CookieStore jar(folder_ / ".cookies", CookieLimits{.total = 3, .perRequest = 2});
   jar.receive("https://a.test/", {"a1=1", "a2=2", "a3=3"});
   jar.receive("https://b.test/", {"b1=1", "b2=2"});
   EXPECT_EQ(jar.headerFor("https://a.test/"), "a3=3");
