@@ -66,7 +66,8 @@ Result<std::shared_ptr<WindowShell>> WindowShell::create() {
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   windowClass.lpszClassName = kClassName;
-  if (RegisterClassExW(&windowClass) == 0) return makeError(ErrorKind::platform, "cannot register the window class");
+  if (RegisterClassExW(&windowClass) == 0)
+    return makeError(ErrorKind::platform, "cannot register the window class");
   return std::make_shared<WindowShell>(std::move(impl));
 }
 
@@ -77,8 +78,8 @@ Result<Unit> WindowShell::run(const HostContext& context, const CommandTable&) {
              MulDiv(context.window.height, static_cast<int>(dpi), 96)};
   AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
   HWND window = CreateWindowExW(0, kClassName, wideTitle(context.window.title).c_str(), WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                                nullptr, nullptr, impl_->instance, nullptr);
+                                CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                                frame.bottom - frame.top, nullptr, nullptr, impl_->instance, nullptr);
   if (window == nullptr) return makeError(ErrorKind::platform, "cannot create the main window");
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&minimum));
   ShowWindow(window, SW_SHOWNORMAL);

@@ -13,9 +13,10 @@ namespace {
 class CookieStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("vorlane-cookie-store-" + std::to_string(std::hash<std::string>{}(
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    folder_ =
+        std::filesystem::temp_directory_path() /
+        ("vorlane-cookie-store-" + std::to_string(std::hash<std::string>{}(
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name())));
     std::filesystem::remove_all(folder_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
