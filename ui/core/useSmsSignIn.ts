@@ -1,4 +1,4 @@
-import { computed, onBeforeUnmount, ref, type Ref } from 'vue';
+import { computed, onBeforeUnmount, ref, watch, type Ref } from 'vue';
 import { sendSmsCode } from './authApi';
 import { useAuthStore } from './authStore';
 import { signInErrorKey } from './signInError';
@@ -68,6 +68,12 @@ export function useSmsSignIn(locale: Ref<string>, onSuccess: () => void) {
     code.value = '';
     onSuccess();
   }
+
+  // A number being corrected makes the line about the number (or about sending to it) stale.
+  watch(phone, () => {
+    localError.value = '';
+    if (auth.error === 'SMS_PHONE_INVALID') auth.error = '';
+  });
 
   onBeforeUnmount(stopCooldown);
 
