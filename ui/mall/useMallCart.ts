@@ -138,6 +138,8 @@ export function useMallCart(
   function checkoutCompleted() {
     if (!checkout.direct) cart.value = [];
     checkout.open = false;
+    feedback.error.value = '';
+    feedback.notice.value = t('mall.paidNotice');
   }
 
   function checkoutClosed() {
