@@ -313,6 +313,22 @@ describe('SMS sign-in', () => {
     expect(w.find('.login-error').text()).toBe(c.after);
   });
 
+  it('keeps the typed number when the panel is rendered anew, and forgets it after a sign-in', async () => {
+    const phone = () => (wrapper!.find('input[name="phone"]').element as HTMLInputElement).value;
+    await mountPanel().find('input[name="phone"]').setValue('1380000');
+    wrapper!.unmount();
+    mountPanel();
+    expect(phone()).toBe('1380000');
+    api.signInBySms.mockResolvedValueOnce(session);
+    await wrapper!.find('input[name="phone"]').setValue('13800000001');
+    await wrapper!.find('input[name="code"]').setValue('123456');
+    await wrapper!.find('form').trigger('submit');
+    await flushPromises();
+    wrapper!.unmount();
+    mountPanel();
+    expect(phone()).toBe('');
+  });
+
   it('signs in and reports success', async () => {
     api.signInBySms.mockResolvedValueOnce(session);
     const w = mountPanel();
