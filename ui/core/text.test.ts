@@ -42,6 +42,7 @@ describe('cleanText and cleanName', () => {
 
   // Translations and Korean-only notices go under Chinese; what members wrote stays.
   const message = '延吉老朴: 안녕하세요! 모아산 사진 잘 봤어요.';
+  const longPost = `${'모아산 '.repeat(5000)}좋아요.`;
   it.each([
     ['a record with its translation', '延吉 · 연길', '延吉', '延吉', '延吉'],
     ['a Korean word before a Latin one', '안녕 Latin', 'Latin', 'Latin', 'Latin'],
@@ -64,6 +65,7 @@ describe('cleanText and cleanName', () => {
       '사진 잘 봤어요.',
     ],
     ['a Korean-only notice title', '공지', '', '공지', '공지'],
+    ['a long Korean post with its stop', longPost, longPost, longPost, longPost],
     ['a Korean name in markup', '<b>김서연</b> ', '', '김서연', '김서연'],
   ])('%s under zh-Hans', (_case, value, text, written, name) => {
     expect([

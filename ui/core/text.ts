@@ -4,9 +4,7 @@
 // or the end of a text, next to a letter or digit of the text itself. Hangul beside other
 // punctuation (a member's own sentence) stays; a text that is all such a run (a notice for Korean
 // readers) comes out empty.
-const RUN = '[\u1100-\u11FF\u3130-\u318F\uAC00-\uD7AF\\s·|/,_-]+';
-const LEADING_RUN = new RegExp(`^${RUN}`);
-const TRAILING_RUN = new RegExp(`${RUN}$`);
+const RUN_CHAR = /[\u1100-\u11FF\u3130-\u318F\uAC00-\uD7AF\s·|/,_-]/;
 const WORD_START = /^[\p{L}\p{N}]/u;
 const WORD_END = /[\p{L}\p{N}]$/u;
 const EDGE_SEPARATORS = /^[\s·|/,_-]+|[\s·|/,_-]+$/g;
@@ -24,14 +22,16 @@ export function stripMarkup(value: unknown): string {
     .trim();
 }
 
+// Index loops rather than an end-anchored pattern, which would take quadratic time on a long run.
 function dropTranslation(text: string): string {
-  const lead = LEADING_RUN.exec(text)?.[0] ?? '';
-  if (lead.length === text.length) return '';
-  let rest = text.slice(lead.length);
-  if (!WORD_START.test(rest)) rest = text;
-  const trail = TRAILING_RUN.exec(rest);
-  if (trail && WORD_END.test(rest.slice(0, trail.index))) rest = rest.slice(0, trail.index);
-  return rest;
+  let start = 0;
+  while (start < text.length && RUN_CHAR.test(text[start])) start++;
+  if (start === text.length) return '';
+  if (!WORD_START.test(text.slice(start))) start = 0;
+  let end = text.length;
+  while (end > start && RUN_CHAR.test(text[end - 1])) end--;
+  if (end < text.length && !WORD_END.test(text.slice(start, end))) end = text.length;
+  return text.slice(start, end);
 }
 
 export function cleanText(value: unknown, locale: string): string {
