@@ -115,6 +115,9 @@ describe('publish', () => {
     // The view that stays says so, until the member moves on.
     const said = page.locator('.shell-notice[role="status"]', { hasText: '发布成功。' });
     await expectInView(said);
+    await page.locator('nav a[data-nav="community"]').click();
+    await said.waitFor({ state: 'detached' });
+    await page.locator('nav a[data-nav="home"]').click();
     assert.equal(uploads.length, 2);
     assert.equal(sent.price, '12.5');
     assert.equal(sent.trade_type, 'sale');
@@ -127,7 +130,6 @@ describe('publish', () => {
     const listed = page.waitForResponse((r) => r.url().includes('/v1/used_home/items_list'));
     await page.reload();
     await listed;
-    assert.equal(await said.count(), 0);
     const card = page.locator('.item-list .market-card').first();
     await card.locator('.market-card-title', { hasText: title }).waitFor();
     await page.waitForFunction(() => {
