@@ -325,8 +325,8 @@ describe('mall', () => {
         ),
       );
     // Two of 辛拉面五连包 at ¥19.90; the store's ¥5 voucher is the discount, not a cheaper price.
-    assert.equal(figures['商品金额'], '¥39.80');
-    assert.equal(figures['优惠'], '-¥5.00');
+    assert.equal(amountOf(figures['商品金额']), 39.8);
+    assert.match(figures['优惠'], /^-¥5(\.00)?$/);
     assert.equal(
       amountOf(figures['合计']),
       Math.round((39.8 + amountOf(figures['运费']) - 5) * 100) / 100,

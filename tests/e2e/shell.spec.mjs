@@ -105,13 +105,17 @@ describe('shell layout', () => {
   it('one search field, 40 px high, in the market, the community and the mall', async () => {
     const page = await browser.newPage('/');
     const heights = {};
-    for (const route of ['home', 'community', 'mall']) {
+    for (const [route, pane, card] of [
+      ['home', '.market-list-pane', '.market-card'],
+      ['community', '.community-feed-pane', '.post-card'],
+      ['mall', '.mall-catalog-pane', '.mall-card'],
+    ]) {
       await page.locator(`nav a[data-nav="${route}"]`).click();
-      const field = page.locator('.search-field');
-      await field.waitFor();
-      // The mall's pane fills with products first: the field must keep its height all the same.
-      await page.waitForLoadState('networkidle');
-      heights[route] = await field.evaluate((el) => el.getBoundingClientRect().height);
+      // Measured once the pane is full: a full pane is what squeezed the field.
+      await page.locator(`${pane} ${card}`).first().waitFor();
+      heights[route] = await page
+        .locator(`${pane} .search-field`)
+        .evaluate((el) => el.getBoundingClientRect().height);
     }
     assert.deepEqual(heights, { home: 40, community: 40, mall: 40 });
     await page.close();
