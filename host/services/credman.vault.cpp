@@ -1,6 +1,9 @@
 // The session entry as a generic credential of the Windows Credential Manager.
-#include <wincred.h>
+// windows.h first: the others need its types.
+// clang-format off
 #include <windows.h>
+#include <wincred.h>
+// clang-format on
 
 #include <atomic>
 #include <cstring>

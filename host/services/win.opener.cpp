@@ -1,8 +1,11 @@
 // Links and files through the Windows shell.
+// windows.h first: the others need its types.
+// clang-format off
+#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 
 #include <fstream>
 #include <memory>

@@ -1,9 +1,12 @@
 // HTTP forwarding on WinHTTP: one thread per exchange making blocking calls, our own cookie
 // jar (WinHTTP's is off), redirects followed here so every hop is checked against the scope
 // and carries the jar's cookies.
-#include <wincrypt.h>
+// windows.h first: the others need its types.
+// clang-format off
 #include <windows.h>
+#include <wincrypt.h>
 #include <winhttp.h>
+// clang-format on
 
 #include <atomic>
 #include <condition_variable>

@@ -1,7 +1,10 @@
 // The session commands on the Windows Credential Manager, read back with the system's own calls.
-#include <gtest/gtest.h>
-#include <wincred.h>
+// windows.h first: the others need its types.
+// clang-format off
 #include <windows.h>
+#include <wincred.h>
+// clang-format on
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
