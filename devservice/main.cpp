@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli.hpp"
-#include "server.hpp"
+#include "infra/server.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Pure rules: form text decoding and the phone normaliser.
 #include <gtest/gtest.h>
 
-#include "api_request.hpp"
-#include "members.hpp"
+#include "auth/members.hpp"
+#include "infra/api_request.hpp"
 
 namespace vorlane::dev {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "server.hpp"
+#include "infra/server.hpp"
 
 namespace vorlane::dev::testing {
 

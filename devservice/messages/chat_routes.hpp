@@ -1,0 +1,9 @@
+#pragma once
+
+#include "infra/state.hpp"
+
+namespace vorlane::dev {
+
+void registerMemberChat(Router& router);
+
+}  // namespace vorlane::dev
