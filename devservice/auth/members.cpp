@@ -26,6 +26,8 @@ std::optional<std::int64_t> sessionMember(Db& db, const std::string& token) {
   return db.scalar("SELECT member_id FROM sessions WHERE token_hash = ?", {sha256Hex(token)});
 }
 
+bool anyMember(Db& db) { return db.scalar("SELECT COUNT(*) FROM members").value_or(0) > 0; }
+
 json signInReply(Db& db, const std::string& origin, std::int64_t memberId, const std::string& token) {
   auto stmt = db.prepare("SELECT username, truename, phone FROM members WHERE id = ?");
   stmt.bindAll({memberId});

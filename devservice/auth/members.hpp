@@ -16,6 +16,8 @@ std::string normalisePhone(const std::string& text);
 // A new random session token for the member; only its hash is stored.
 std::string createSession(Db& db, std::int64_t memberId, const std::string& client, std::int64_t now);
 std::optional<std::int64_t> sessionMember(Db& db, const std::string& token);
+// False until the members are seeded.
+bool anyMember(Db& db);
 
 // The sign-in reply fields: key, userid, username, truename, usermobile, useravatar.
 json signInReply(Db& db, const std::string& origin, std::int64_t memberId, const std::string& token);

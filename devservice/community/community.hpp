@@ -12,7 +12,7 @@
 
 namespace vorlane::dev {
 
-// Tables of the neighbourhood feed (posts, comments, likes) and of uploaded images.
+// Tables of the neighbourhood feed: posts, comments and likes.
 void createCommunitySchema(Db& db);
 void dropCommunitySchema(Db& db);
 // Seeds posts with their comments and likes; members and regions must exist.

@@ -4,15 +4,14 @@
 
 #include "auth/members.hpp"
 #include "community/community.hpp"
+#include "infra/html_text.hpp"
 #include "market/uploads.hpp"
-#include "web/pages.hpp"
 
 namespace vorlane::dev {
 
 namespace {
 
-constexpr std::string_view kTables[] = {"community_posts", "community_comments", "community_likes", "uploads",
-                                        "photos"};
+constexpr std::string_view kTables[] = {"community_posts", "community_comments", "community_likes"};
 
 constexpr std::string_view kSchema[] = {
     // member_id is NULL for posts the service itself carries; author_name then names the source.
@@ -32,13 +31,6 @@ constexpr std::string_view kSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS community_likes (
       member_id INTEGER NOT NULL, post_id INTEGER NOT NULL, created_at INTEGER NOT NULL,
       PRIMARY KEY (member_id, post_id)))",
-    R"(CREATE TABLE IF NOT EXISTS uploads (
-      name TEXT PRIMARY KEY, member_id INTEGER NOT NULL, purpose TEXT NOT NULL, mime TEXT NOT NULL,
-      bytes INTEGER NOT NULL, created_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0))",
-    // Uploaded pictures of a published item ("item") or post ("life").
-    R"(CREATE TABLE IF NOT EXISTS photos (
-      owner TEXT NOT NULL, owner_id INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL,
-      PRIMARY KEY (owner, owner_id, position)))",
 };
 
 const std::vector<CommunityClass> kClasses = {

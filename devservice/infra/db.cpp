@@ -2,13 +2,6 @@
 
 #include <stdexcept>
 
-#include "community/community.hpp"
-#include "mall/mall.hpp"
-#include "member/member_tools.hpp"
-#include "member/profile_tables.hpp"
-#include "member/settings_tables.hpp"
-#include "messages/chat.hpp"
-
 namespace vorlane::dev {
 
 namespace {
@@ -16,58 +9,6 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
   throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
-
-constexpr std::string_view kTables[] = {"regions",    "members",    "sessions", "sms_codes",
-                                        "qr_tickets", "categories", "items",    "favorites",
-                                        "reports",    "blocks",     "notices"};
-
-constexpr std::string_view kSchema[] = {
-    R"(CREATE TABLE IF NOT EXISTS regions (
-      id INTEGER PRIMARY KEY, parent_id INTEGER NOT NULL, name_zh TEXT NOT NULL, name_ko TEXT NOT NULL,
-      sort INTEGER NOT NULL))",
-    R"(CREATE TABLE IF NOT EXISTS members (
-      id INTEGER PRIMARY KEY, phone TEXT NOT NULL UNIQUE, username TEXT NOT NULL, truename TEXT NOT NULL,
-      nickname TEXT NOT NULL DEFAULT '', store_name TEXT NOT NULL DEFAULT '', region_id INTEGER,
-      created_at INTEGER NOT NULL))",
-    R"(CREATE TABLE IF NOT EXISTS sessions (
-      token_hash TEXT PRIMARY KEY, member_id INTEGER NOT NULL, client TEXT NOT NULL,
-      created_at INTEGER NOT NULL))",
-    R"(CREATE TABLE IF NOT EXISTS sms_codes (
-      id INTEGER PRIMARY KEY, phone TEXT NOT NULL, code TEXT NOT NULL, created_at INTEGER NOT NULL,
-      expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, used INTEGER NOT NULL DEFAULT 0))",
-    "CREATE INDEX IF NOT EXISTS sms_codes_phone ON sms_codes (phone, id)",
-    R"(CREATE TABLE IF NOT EXISTS qr_tickets (
-      ticket TEXT PRIMARY KEY, secret_hash TEXT NOT NULL, qr_content TEXT NOT NULL, client TEXT NOT NULL,
-      status TEXT NOT NULL, member_id INTEGER, created_at INTEGER NOT NULL, expires_at INTEGER NOT NULL))",
-    R"(CREATE TABLE IF NOT EXISTS categories (
-      id INTEGER PRIMARY KEY, name_zh TEXT NOT NULL, name_ko TEXT NOT NULL, sort INTEGER NOT NULL))",
-    R"(CREATE TABLE IF NOT EXISTS items (
-      id INTEGER PRIMARY KEY, common_id INTEGER NOT NULL, member_id INTEGER NOT NULL,
-      category_id INTEGER NOT NULL, region_id INTEGER NOT NULL, content_lang TEXT NOT NULL,
-      title_zh TEXT NOT NULL, title_ko TEXT NOT NULL, body_zh TEXT NOT NULL, body_ko TEXT NOT NULL,
-      price REAL NOT NULL, trade_status TEXT NOT NULL, sold_at INTEGER NOT NULL DEFAULT 0,
-      click_count INTEGER NOT NULL, favorite_count INTEGER NOT NULL, image_count INTEGER NOT NULL,
-      added_at INTEGER NOT NULL, sort_time INTEGER NOT NULL))",
-    "CREATE INDEX IF NOT EXISTS items_sort ON items (sort_time DESC, id DESC)",
-    R"(CREATE TABLE IF NOT EXISTS favorites (
-      member_id INTEGER NOT NULL, item_id INTEGER NOT NULL, created_at INTEGER NOT NULL,
-      PRIMARY KEY (member_id, item_id)))",
-    R"(CREATE TABLE IF NOT EXISTS reports (
-      id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL, action_type TEXT NOT NULL, reason TEXT NOT NULL,
-      content_type TEXT NOT NULL, content_id TEXT NOT NULL, content_title TEXT NOT NULL,
-      content_text TEXT NOT NULL, author_id INTEGER NOT NULL, author_name TEXT NOT NULL,
-      route TEXT NOT NULL, created_at INTEGER NOT NULL))",
-    R"(CREATE TABLE IF NOT EXISTS blocks (
-      id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL, target_id INTEGER NOT NULL,
-      target_name TEXT NOT NULL, reason TEXT NOT NULL, content_type TEXT NOT NULL, content_id TEXT NOT NULL,
-      content_title TEXT NOT NULL, route TEXT NOT NULL, created_at INTEGER NOT NULL,
-      UNIQUE (member_id, target_id)))",
-    R"(CREATE TABLE IF NOT EXISTS notices (
-      id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL, category TEXT NOT NULL, title_zh TEXT NOT NULL,
-      title_ko TEXT NOT NULL, preview_zh TEXT NOT NULL, preview_ko TEXT NOT NULL,
-      created_at INTEGER NOT NULL, unread INTEGER NOT NULL))",
-    "CREATE INDEX IF NOT EXISTS notices_member ON notices (member_id, category, created_at)",
-};
 
 }  // namespace
 
@@ -178,27 +119,6 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   db_.exec("COMMIT");
   done_ = true;
-}
-
-void createSchema(Db& db) {
-  for (auto sql : kSchema) db.exec(sql);
-  createMallSchema(db);
-  createProfileSchema(db);
-  createCommunitySchema(db);
-  createChatSchema(db);
-  createSettingsSchema(db);
-  createMemberToolsSchema(db);
-}
-
-void dropSchema(Db& db) {
-  // Table names come from the fixed list above, never from a request.
-  for (auto table : kTables) db.exec("DROP TABLE IF EXISTS " + std::string(table));
-  dropMallSchema(db);
-  dropProfileSchema(db);
-  dropCommunitySchema(db);
-  dropChatSchema(db);
-  dropSettingsSchema(db);
-  dropMemberToolsSchema(db);
 }
 
 }  // namespace vorlane::dev

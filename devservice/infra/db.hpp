@@ -73,9 +73,4 @@ class Transaction {
   bool done_ = false;
 };
 
-// Creates the tables when missing.
-void createSchema(Db& db);
-// Drops every table so the next createSchema starts empty.
-void dropSchema(Db& db);
-
 }  // namespace vorlane::dev

@@ -7,16 +7,11 @@
 #include <iostream>
 #include <regex>
 
-#include "auth/members.hpp"
-#include "community/community.hpp"
+#include "infra/area.hpp"
+#include "infra/dev_http.hpp"
 #include "infra/request_body.hpp"
 #include "infra/state.hpp"
 #include "infra/task_pool.hpp"
-#include "market/seed.hpp"
-#include "market/uploads.hpp"
-#include "member/member_tools_routes.hpp"
-#include "messages/chat_routes.hpp"
-#include "web/pages.hpp"
 
 namespace vorlane::dev {
 
@@ -77,12 +72,13 @@ std::int64_t Context::requireMember() const {
 }
 
 void ServiceState::reseed() {
-  dropSchema(*db);
-  createSchema(*db);
-  seedDatabase(*db, now());
+  dropAreaTables(*db, *parts);
+  createAreaTables(*db, *parts);
+  seedAreas(*db, *parts, now());
 }
 
 struct Service::Impl {
+  ServiceParts parts;
   ServiceState state;
   Router router;
   std::unique_ptr<httplib::SSLServer> http;
@@ -109,7 +105,7 @@ void Service::Impl::handleApi(const httplib::Request& req, httplib::Response& re
     if (route == router.end()) throw ApiError(kNotFound, "接口不存在", "없는 API입니다");
     std::lock_guard lock(state.dbMutex);
     Context ctx{apiRequest, *state.db, state, std::nullopt};
-    ctx.member = sessionMember(*state.db, apiRequest.token);
+    ctx.member = parts.sessionMember(*state.db, apiRequest.token);
     body = successEnvelope(route->second(ctx));
   } catch (const ApiError& e) {
     body = failureEnvelope(e.code(), e.text(korean));
@@ -129,28 +125,9 @@ void Service::Impl::handleApi(const httplib::Request& req, httplib::Response& re
 }
 
 void Service::Impl::install() {
-  registerDesktopAuth(router);
-  registerArea(router);
-  registerUsedHome(router);
-  registerMemberFavorites(router);
-  registerMemberInform(router);
-  registerMemberUgcBlock(router);
-  registerMemberMessageCenter(router);
-  registerItems(router);
-  registerMemberCart(router);
-  registerMemberAddress(router);
-  registerMemberIndex(router);
-  registerMyItems(router);
-  registerMyTopics(router);
-  registerMyLifePosts(router);
-  registerNeighborhoodHub(router);
-  registerMemberNeighborhoodHub(router);
-  registerMemberPersonalStore(router);
-  registerMemberBuy(router);
-  registerMemberOrder(router);
-  registerMemberChat(router);
-  registerMemberFeedback(router);
-  registerMemberTools(router);
+  for (const auto& area : parts.areas) {
+    if (area.routes) area.routes(router);
+  }
 
   // The largest kind; the others are bounded where the body is read.
   http->set_payload_max_length(kMaxUploadBody);
@@ -193,21 +170,15 @@ void Service::Impl::install() {
   // answers its refusals without the envelope.
   auto apiPost = [this](const httplib::Request& req, httplib::Response& res,
                         const httplib::ContentReader& reader) { handleApi(req, res, &reader); };
-  registerLegalDocuments(*http);
+  // Before the /v1 routes: an area may serve a page under /v1 that is no module call.
+  registerServiceDevEndpoints(*http, state);
+  for (const auto& area : parts.areas) {
+    if (area.pages) area.pages(*http, state);
+  }
   http->Get(R"(/v1/([^/]+)/([^/]+))", api);
   http->Post(R"(/v1/([^/]+)/([^/]+))", apiPost);
   http->Get(R"(/v1(/.*)?)", api);
   http->Post(R"(/v1(/.*)?)", apiPost);
-
-  registerDevEndpoints(*http, state);
-  registerDevMessageEndpoints(*http, state);
-  registerImages(*http, state);
-  registerMallImages(*http, state);
-  registerMallDevEndpoints(*http, state);
-  registerSharePage(*http, state);
-  registerCommunityImages(*http);
-  registerUploadFiles(*http, state);
-  registerMemberToolsDevEndpoints(*http, state);
 
   // Whatever the library refuses before a route runs (header size, framing) still
   // answers a /v1 caller with the envelope.
@@ -248,8 +219,10 @@ void Service::Impl::install() {
 Service::Service(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Service::~Service() { stop(); }
 
-std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& error) {
+std::unique_ptr<Service> Service::create(ServiceOptions options, ServiceParts parts, std::string& error) {
   auto impl = std::make_unique<Impl>();
+  impl->parts = std::move(parts);
+  impl->state.parts = &impl->parts;
   if (!options.clock) {
     options.clock = [] {
       return std::chrono::duration_cast<std::chrono::seconds>(
@@ -269,10 +242,11 @@ std::unique_ptr<Service> Service::create(ServiceOptions options, std::string& er
   if (!impl->state.db) return nullptr;
   try {
     auto& db = *impl->state.db;
-    createSchema(db);
-    bool empty = db.scalar("SELECT COUNT(*) FROM members").value_or(0) == 0;
-    if (options.reset || empty) impl->state.reseed();
-    logRechargeCards(impl->state);
+    createAreaTables(db, impl->parts);
+    if (options.reset || impl->parts.unseeded(db)) impl->state.reseed();
+    for (const auto& area : impl->parts.areas) {
+      if (area.started) area.started(impl->state);
+    }
   } catch (const std::exception& e) {
     error = std::string("cannot prepare the database: ") + e.what();
     return nullptr;

@@ -21,10 +21,14 @@ struct ServiceOptions {
   std::function<std::int64_t()> clock;
 };
 
+struct ServiceParts;
+
 // The running service: TLS listener, routes and database.
 class Service {
  public:
+  // The service made of this program's areas; the composition root (areas.cpp) defines it.
   static std::unique_ptr<Service> create(ServiceOptions options, std::string& error);
+  static std::unique_ptr<Service> create(ServiceOptions options, ServiceParts parts, std::string& error);
   ~Service();
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;

@@ -2,7 +2,7 @@
 // from the category, the product and the image number.
 #include <sstream>
 
-#include "web/pages.hpp"
+#include "mall/wiring.hpp"
 
 namespace vorlane::dev {
 

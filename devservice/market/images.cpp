@@ -3,7 +3,7 @@
 #include <array>
 #include <sstream>
 
-#include "web/pages.hpp"
+#include "market/wiring.hpp"
 
 namespace vorlane::dev {
 

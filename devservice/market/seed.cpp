@@ -1,44 +1,17 @@
-#include "market/seed.hpp"
-
+// The market's seed: the region tree, categories and items, and the demo members' favourites
+// with their notices (one step: both draw from the sequence member by member).
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "community/community.hpp"
-#include "mall/mall.hpp"
-#include "member/member_tools.hpp"
-#include "member/seed_profile.hpp"
-#include "member/seed_settings.hpp"
-#include "messages/seed.hpp"
+#include "market/regions.hpp"
+#include "market/wiring.hpp"
 
 namespace vorlane::dev {
 
 namespace {
 
 constexpr std::int64_t kDay = 86400;
-
-// Same sequence on every platform, unlike the standard distributions.
-class SeedRandom {
- public:
-  explicit SeedRandom(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // Whole number in [lo, hi].
-  std::int64_t between(std::int64_t lo, std::int64_t hi) {
-    return lo + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(hi - lo + 1));
-  }
-  template <class T>
-  const T& pick(const std::vector<T>& list) {
-    return list[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(list.size()) - 1))];
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 struct Pair {
   std::string zh;
@@ -64,58 +37,6 @@ const std::vector<Pair> kYanjiDistricts = {
     {"天池路", "천지로"}, {"铁南区", "철남구"},     {"小河龙", "소하룡"}, {"小营乡", "소영향"},
     {"延大区", "연대구"}, {"延东区", "연동구"},     {"延西区", "연서구"}, {"依兰镇", "의란진"},
     {"中心区", "중심구"}, {"其他地区", "기타지역"},
-};
-
-struct Member {
-  std::string phone;
-  std::string username;
-  std::string truename;
-  std::string nickname;
-  std::string storeName;
-};
-
-// The first five are the demo members of the README.
-const std::vector<Member> kMembers = {
-    {"13800000001", "jinmeilan", "金美兰", "美兰", ""},
-    {"13800000002", "piaozhiyong", "朴志勇", "延吉老朴", ""},
-    {"13800000003", "kimseoyeon", "김서연", "서연맘 Seoyeon", ""},
-    {"13800000004", "lichunhua", "李春花", "春花", ""},
-    {"13800000005", "choiminho", "최민호", "Minho", ""},
-    {"13904331201", "zhangwei88", "张伟", "13904331201", ""},
-    {"13504332218", "wangli", "王丽", "丽丽", ""},
-    {"15843351120", "liuyang", "刘洋", "", ""},
-    {"18743320931", "chenjing", "陈静", "静静家的闲置", ""},
-    {"13624458802", "jinzhe", "金哲", "金哲", ""},
-    {"15904437765", "piaoyingai", "朴英爱", "15904437765", ""},
-    {"13159973316", "cuichenglong", "崔成龙", "成龙数码", "成龙数码店"},
-    {"18243349987", "liwenhao", "李文浩", "", ""},
-    {"13894333320", "zhengmeiyu", "郑美玉", "美玉", ""},
-    {"15568871244", "hanguangming", "韩光明", "光明二手", ""},
-    {"13304332287", "jiangchunzi", "姜春子", "", "春子的小店"},
-    {"17743321056", "yinxiuzhen", "尹秀珍", "秀珍", ""},
-    {"13943398821", "zhaolei", "赵磊", "13943398821", ""},
-    {"18904335542", "sunyue", "孙悦", "悦悦", ""},
-    {"15143318890", "huanghaiyan", "黄海燕", "海燕", ""},
-    {"13578236641", "linzhiqiang", "林志强", "", ""},
-    {"13604331177", "kimminjun", "김민준", "민준", ""},
-    {"13704339902", "leeseojun", "이서준", "서준이네", ""},
-    {"15004335518", "parkjiho", "박지호", "Jiho Park", ""},
-    {"18604330074", "choiyuna", "최유나", "유나", ""},
-    {"13204337763", "jeonghaeun", "정하은", "", ""},
-    {"15304331129", "kangdoyun", "강도윤", "15304331129", ""},
-    {"17804338845", "josubin", "조수빈", "수빈", ""},
-    {"13104332290", "yoonjiwoo", "윤지우", "", ""},
-    {"18504336653", "jangminseo", "장민서", "민서 Minseo", ""},
-    {"13404337718", "limchaewon", "임채원", "", ""},
-    {"15604334456", "hanyejun", "한예준", "예준아빠", ""},
-    {"13004331987", "ohseyoung", "", "", "的小店"},
-    {"15704338876", "shinjimin", "신지민", "지민", ""},
-    {"18804339001", "cuixiang", "崔香", "香香", ""},
-    {"13804335566", "jinshunji", "金顺姬", "顺姬", ""},
-    {"15943302277", "piaoyongzhe", "朴永哲", "", ""},
-    {"13614438808", "zhangxiumei", "张秀梅", "秀梅 수매", ""},
-    {"18143336675", "wanghaitao", "王海涛", "18143336675", ""},
-    {"13754334410", "xuming", "徐明", "徐明", ""},
 };
 
 struct Category {
@@ -279,23 +200,6 @@ void seedRegions(Db& db) {
   }
 }
 
-// Most neighbours live in Yanji's districts, the rest in the other towns.
-std::int64_t pickRegion(SeedRandom& rng) {
-  if (rng.between(0, 9) < 7) return 45057 + rng.between(0, 17);
-  return rng.pick(kTowns).id;
-}
-
-void seedMembers(Db& db, SeedRandom& rng, std::int64_t now) {
-  std::int64_t id = 0;
-  for (const auto& m : kMembers) {
-    db.exec(
-        "INSERT INTO members (id, phone, username, truename, nickname, store_name, region_id, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        {++id, m.phone, m.username, m.truename, m.nickname, m.storeName, pickRegion(rng),
-         now - rng.between(30, 900) * kDay});
-  }
-}
-
 void seedCategories(Db& db) {
   std::int64_t sort = 0;
   for (const auto& c : kCategories) {
@@ -319,14 +223,14 @@ Pair regionName(Db& db, std::int64_t region) {
 }
 
 void seedItems(Db& db, SeedRandom& rng, std::int64_t now) {
-  const auto memberCount = static_cast<std::int64_t>(kMembers.size());
+  const auto memberCount = db.scalar("SELECT COUNT(*) FROM members").value_or(0);
   std::int64_t id = 1000;
   // Three listings of every product, 189 in all.
   for (int round = 0; round < 3; ++round) {
     for (const auto& product : kProducts) {
       ++id;
       auto member = rng.between(0, 9) == 0 ? rng.between(1, 5) : rng.between(6, memberCount);
-      auto region = pickRegion(rng);
+      auto region = pickHomeRegion(rng);
       auto place = regionName(db, region);
       const auto& condition = rng.pick(kConditions);
       const auto& reason = rng.pick(kReasons);
@@ -379,22 +283,16 @@ void seedFavoritesAndNotices(Db& db, SeedRandom& rng, std::int64_t now) {
 
 }  // namespace
 
-void seedDatabase(Db& db, std::int64_t now) {
-  SeedRandom rng(20240601);
-  Transaction tx(db);
-  seedRegions(db);
-  seedMembers(db, rng, now);
-  seedCategories(db);
-  seedItems(db, rng, now);
-  seedFavoritesAndNotices(db, rng, now);
-  seedMall(db, now);
-  seedCommunity(db, now);
-  // After the feed: the demo members' own local-life posts join it.
-  seedProfile(db, now);
-  seedMessages(db, now);
-  seedSettings(db, now);
-  seedMemberTools(db, now);
-  tx.commit();
+std::int64_t pickHomeRegion(SeedRandom& random) {
+  if (random.between(0, 9) < 7) return 45057 + random.between(0, 17);
+  return random.pick(kTowns).id;
+}
+
+void seedMarketRegions(Seeding& seeding) { seedRegions(seeding.db); }
+void seedMarketCategories(Seeding& seeding) { seedCategories(seeding.db); }
+void seedMarketItems(Seeding& seeding) { seedItems(seeding.db, seeding.random, seeding.now); }
+void seedMarketFavoritesAndNotices(Seeding& seeding) {
+  seedFavoritesAndNotices(seeding.db, seeding.random, seeding.now);
 }
 
 }  // namespace vorlane::dev

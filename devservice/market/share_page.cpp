@@ -1,35 +1,9 @@
 // The public page behind a market item's share link.
+#include "infra/html_text.hpp"
 #include "market/items.hpp"
-#include "web/pages.hpp"
+#include "market/wiring.hpp"
 
 namespace vorlane::dev {
-
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Dev-only: the recharge cards not yet used, in the log at start and on GET /dev/recharge-cards.
 #include <cstdio>
 
-#include "member/member_tools_routes.hpp"
+#include "infra/dev_http.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 
@@ -36,9 +37,7 @@ void logRechargeCards(const ServiceState& state) {
 void registerMemberToolsDevEndpoints(httplib::Server& http, ServiceState& state) {
   http.Get("/dev/recharge-cards", [&state](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    auto loopback =
-        req.remote_addr == "127.0.0.1" || req.remote_addr == "::1" || req.remote_addr == "::ffff:127.0.0.1";
-    if (!loopback) {
+    if (!fromLoopback(req)) {
       res.status = 403;
       res.set_content(R"({"ok":false,"error":"loopback only"})", "application/json; charset=utf-8");
       return;

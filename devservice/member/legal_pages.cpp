@@ -1,7 +1,8 @@
 // The service's terms of service and privacy policy, as the settings page opens them.
 #include <array>
 
-#include "web/pages.hpp"
+#include "infra/html_text.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -4,8 +4,8 @@
 
 namespace vorlane::dev {
 
-// The member's account settings: notification switches, feedback to support and the
-// moderators' answers to reports.
+// The member's account settings and safety: notification switches, feedback to support,
+// reports with the moderators' answers, and blocks.
 void createSettingsSchema(Db& db);
 void dropSettingsSchema(Db& db);
 

@@ -1,41 +1,32 @@
 // Dev-only endpoints for messages: post a notice to a member, and read and send chat as any
 // member (the simulator's chat screen and the send-chat command use them). Loopback only.
 #include "infra/api_request.hpp"
-#include "infra/state.hpp"
+#include "infra/dev_http.hpp"
 #include "messages/chat.hpp"
+#include "messages/wiring.hpp"
 #include "web/pages.hpp"
 
 namespace vorlane::dev {
 
 namespace {
 
-bool fromLoopback(const httplib::Request& req) {
-  return req.remote_addr == "127.0.0.1" || req.remote_addr == "::1" || req.remote_addr == "::ffff:127.0.0.1";
-}
-
-void reply(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace),
-                  "application/json; charset=utf-8");
-}
-
-using DevHandler = std::function<void(const httplib::Request&, httplib::Response&, ServiceState&)>;
+using StateHandler = std::function<void(const httplib::Request&, httplib::Response&, ServiceState&)>;
 
 // Loopback only (posts as JSON from no other site), the database held, and a rule's failure
 // turned into a plain JSON refusal.
-httplib::Server::Handler guarded(ServiceState& state, DevHandler handler) {
+httplib::Server::Handler guarded(ServiceState& state, StateHandler handler) {
   return [&state, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-    if (!fromLoopback(req)) return reply(res, 403, {{"ok", false}, {"error", "loopback only"}});
+    if (!fromLoopback(req)) return devReply(res, 403, {{"ok", false}, {"error", "loopback only"}});
     if (req.method == "POST" && refusedDevPost(req, res, state)) return;
     try {
       std::lock_guard lock(state.dbMutex);
       handler(req, res, state);
     } catch (const ApiError& e) {
-      reply(res,
-            e.code() == kNotFound  ? 404
-            : e.code() == kRefused ? 403
-                                   : 400,
-            {{"ok", false}, {"error", e.text(false)}});
+      devReply(res,
+               e.code() == kNotFound  ? 404
+               : e.code() == kRefused ? 403
+                                      : 400,
+               {{"ok", false}, {"error", e.text(false)}});
     }
   };
 }
@@ -78,7 +69,7 @@ bool isCategory(const std::string& type) {
 
 void registerDevMessageEndpoints(httplib::Server& http, ServiceState& state) {
   http.Get("/app/chat", [](const httplib::Request& req, httplib::Response& res) {
-    if (!fromLoopback(req)) return reply(res, 403, {{"ok", false}, {"error", "loopback only"}});
+    if (!fromLoopback(req)) return devReply(res, 403, {{"ok", false}, {"error", "loopback only"}});
     res.set_content(std::string(kAppChatPage), "text/html; charset=utf-8");
   });
 
@@ -104,7 +95,7 @@ void registerDevMessageEndpoints(httplib::Server& http, ServiceState& state) {
                    previewKo.empty() ? preview : previewKo, state.now()});
               auto id = state.db->lastInsertId();
               state.log("dev: notice " + std::to_string(id) + " posted to member " + std::to_string(member));
-              reply(res, 200, {{"ok", true}, {"id", std::to_string(id)}});
+              devReply(res, 200, {{"ok", true}, {"id", std::to_string(id)}});
             }));
 
   http.Post("/dev/chat/send",
@@ -127,18 +118,18 @@ void registerDevMessageEndpoints(httplib::Server& http, ServiceState& state) {
               auto sent = sendChatMessage(*state.db, from, peer, text, state.now());
               state.log("dev: chat message " + std::to_string(sent.mId) + " sent as member " +
                         std::to_string(from));
-              reply(res, 200, {{"ok", true}, {"m_id", sent.mId}, {"conversation_key", sent.key}});
+              devReply(res, 200, {{"ok", true}, {"m_id", sent.mId}, {"conversation_key", sent.key}});
             }));
 
-  http.Get(
-      "/dev/chat/conversations",
-      guarded(state, [](const httplib::Request& req, httplib::Response& res, ServiceState& state) {
-        auto member = idOf(trim(req.get_param_value("member_id")), "member_id", true);
-        requireMember(state, member);
-        auto korean = req.get_param_value("locale") == "ko";
-        reply(res, 200,
-              {{"items", chatConversationList(*state.db, state.origin(), member, 60, korean, state.now())}});
-      }));
+  http.Get("/dev/chat/conversations",
+           guarded(state, [](const httplib::Request& req, httplib::Response& res, ServiceState& state) {
+             auto member = idOf(trim(req.get_param_value("member_id")), "member_id", true);
+             requireMember(state, member);
+             auto korean = req.get_param_value("locale") == "ko";
+             devReply(res, 200,
+                      {{"items",
+                        chatConversationList(*state.db, state.origin(), member, 60, korean, state.now())}});
+           }));
 
   http.Get("/dev/chat/messages",
            guarded(state, [](const httplib::Request& req, httplib::Response& res, ServiceState& state) {
@@ -148,9 +139,9 @@ void registerDevMessageEndpoints(httplib::Server& http, ServiceState& state) {
                            trim(req.get_param_value("conversation_key")),
                            idOf(trim(req.get_param_value("items_id")), "items_id", false), ""};
              auto since = parseWholeNumber(trim(req.get_param_value("since_m_id"))).value_or(0);
-             reply(res, 200,
-                   pullChatMessages(*state.db, state.origin(), member, peer, std::max<std::int64_t>(since, 0),
-                                    since > 0 ? 100 : 160, state.now()));
+             devReply(res, 200,
+                      pullChatMessages(*state.db, state.origin(), member, peer,
+                                       std::max<std::int64_t>(since, 0), since > 0 ? 100 : 160, state.now()));
            }));
 }
 

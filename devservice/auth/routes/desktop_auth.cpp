@@ -2,7 +2,7 @@
 #include "auth/members.hpp"
 #include "auth/qr_tickets.hpp"
 #include "auth/sms_outbox.hpp"
-#include "infra/state.hpp"
+#include "auth/wiring.hpp"
 
 namespace vorlane::dev {
 

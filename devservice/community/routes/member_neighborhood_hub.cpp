@@ -1,6 +1,6 @@
 // member_neighborhood_hub: a member's comments, likes and own posts in the neighbourhood feed.
 #include "community/community.hpp"
-#include "infra/state.hpp"
+#include "community/wiring.hpp"
 #include "market/uploads.hpp"
 
 namespace vorlane::dev {

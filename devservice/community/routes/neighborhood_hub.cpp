@@ -1,7 +1,7 @@
 // neighborhood_hub: the neighbourhood feed, one post and its comments. Reading needs no session.
 #include "auth/members.hpp"
 #include "community/community.hpp"
-#include "infra/state.hpp"
+#include "community/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,6 +1,6 @@
 // items_class and items: the mall's categories, product list and product detail.
-#include "infra/state.hpp"
 #include "mall/mall.hpp"
+#include "mall/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,6 +1,6 @@
 // member_address: the signed-in member's shipping addresses.
-#include "infra/state.hpp"
 #include "mall/addresses.hpp"
+#include "mall/wiring.hpp"
 
 namespace vorlane::dev {
 

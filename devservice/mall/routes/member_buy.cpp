@@ -1,7 +1,7 @@
 // member_buy: the checkout's preview and the placing of orders.
-#include "infra/state.hpp"
 #include "mall/mall.hpp"
 #include "mall/orders.hpp"
+#include "mall/wiring.hpp"
 
 namespace vorlane::dev {
 

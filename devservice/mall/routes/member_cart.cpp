@@ -1,6 +1,6 @@
 // member_cart: the signed-in member's cart.
-#include "infra/state.hpp"
 #include "mall/cart.hpp"
+#include "mall/wiring.hpp"
 
 namespace vorlane::dev {
 

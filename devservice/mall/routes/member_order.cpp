@@ -1,6 +1,6 @@
 // desktop_payment and member_order: the payment QR content, the paid check and the order list.
-#include "infra/state.hpp"
 #include "mall/orders.hpp"
+#include "mall/wiring.hpp"
 
 namespace vorlane::dev {
 

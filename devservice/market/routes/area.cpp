@@ -1,5 +1,5 @@
 // area: the region tree of towns and their districts.
-#include "infra/state.hpp"
+#include "market/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,5 +1,5 @@
 // member_favorites: the signed-in member's favourite market items.
-#include "infra/state.hpp"
+#include "market/wiring.hpp"
 #include "member/member_tools.hpp"
 
 namespace vorlane::dev {

@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "community/community.hpp"
-#include "infra/state.hpp"
 #include "market/publish_categories.hpp"
 #include "market/uploads.hpp"
+#include "market/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,7 +1,7 @@
 // used_home: market categories, the paged item list and one item's detail.
 
-#include "infra/state.hpp"
 #include "market/items.hpp"
+#include "market/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -3,7 +3,7 @@
 #include "mall/mall.hpp"
 #include "market/items.hpp"
 #include "member/member_tools.hpp"
-#include "member/member_tools_routes.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,6 +1,6 @@
 // member_feedback: the member's messages to customer support.
-#include "infra/state.hpp"
 #include "member/member_settings.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

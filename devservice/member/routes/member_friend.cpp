@@ -1,6 +1,6 @@
 // member_friend: the member's own friends; search, add, alias, delete and block.
 #include "auth/members.hpp"
-#include "member/member_tools_routes.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

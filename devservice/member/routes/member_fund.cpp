@@ -2,7 +2,7 @@
 #include <cctype>
 
 #include "member/member_tools.hpp"
-#include "member/member_tools_routes.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,8 +1,8 @@
 // member_index: the member's summary, counted from their own data.
 #include "auth/members.hpp"
-#include "infra/state.hpp"
 #include "member/member_tools.hpp"
 #include "member/profile_tables.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,6 +1,6 @@
 // member_inform: reports of content to the service's moderators.
-#include "infra/state.hpp"
 #include "member/safety.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,6 +1,6 @@
 // member_points: the member's points ledger and the earning rules.
 #include "member/member_tools.hpp"
-#include "member/member_tools_routes.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,6 +1,6 @@
 // member_ugc_block: hiding another member's content from one's own lists.
-#include "infra/state.hpp"
 #include "member/safety.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

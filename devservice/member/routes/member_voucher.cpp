@@ -1,7 +1,7 @@
 // member_voucher: vouchers the member holds and the templates they can receive.
 #include "mall/mall.hpp"
 #include "member/member_tools.hpp"
-#include "member/member_tools_routes.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,9 +1,9 @@
 // member_personal_store: a member managing their own second-hand items.
 #include <set>
 
-#include "infra/state.hpp"
 #include "market/items.hpp"
 #include "member/my_posts.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

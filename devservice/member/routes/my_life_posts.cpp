@@ -1,7 +1,7 @@
 // member_neighborhood_hub: a member managing their own local-life articles, the feed's posts.
 #include "community/community.hpp"
-#include "infra/state.hpp"
 #include "member/my_posts.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

@@ -1,7 +1,7 @@
 // member_community_hub: a member's own community topics.
 #include "auth/members.hpp"
-#include "infra/state.hpp"
 #include "member/my_posts.hpp"
+#include "member/wiring.hpp"
 
 namespace vorlane::dev {
 

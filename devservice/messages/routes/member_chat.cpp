@@ -2,7 +2,7 @@
 #include "auth/members.hpp"
 #include "infra/state.hpp"
 #include "messages/chat.hpp"
-#include "messages/chat_routes.hpp"
+#include "messages/wiring.hpp"
 
 namespace vorlane::dev {
 

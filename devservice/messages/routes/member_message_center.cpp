@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include "infra/state.hpp"
 #include "member/member_settings.hpp"
 #include "messages/chat.hpp"
+#include "messages/wiring.hpp"
 
 namespace vorlane::dev {
 

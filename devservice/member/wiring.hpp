@@ -4,7 +4,18 @@
 
 #include "infra/state.hpp"
 
+// What the member area's description joins: its routes, pages and start-up line.
 namespace vorlane::dev {
+
+void registerMemberIndex(Router& router);
+void registerMyItems(Router& router);
+void registerMyTopics(Router& router);
+void registerMyLifePosts(Router& router);
+void registerMemberFeedback(Router& router);
+void registerMemberInform(Router& router);
+void registerMemberUgcBlock(Router& router);
+// The terms of service and the privacy policy under /v1/document/.
+void registerLegalDocuments(httplib::Server& http);
 
 // member_fund, member_points, member_friend, member_voucher and the favourites lists.
 void registerMemberTools(Router& router);
