@@ -41,4 +41,3 @@ export function formatDay(seconds: unknown, locale: string): string {
     day: '2-digit',
   }).format(new Date(value * 1000));
 }
-
