@@ -64,6 +64,7 @@ WebView::WebView(const WebViewOptions& options)
                                          .commands = options.commands,
                                          .windowCommands = options.windowCommands,
                                      }));
+  dialogs_ = std::make_unique<ScriptDialogs>(view_.get(), std::string(host_.identity.productName));
   policy_ = SignalConnection(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
   contextMenu_ = SignalConnection(view_.get(), "context-menu", G_CALLBACK(onContextMenu), this);
 }
@@ -71,6 +72,7 @@ WebView::WebView(const WebViewOptions& options)
 WebView::~WebView() {
   policy_.disconnect();
   contextMenu_.disconnect();
+  dialogs_.reset();
   bridge_.reset();
 }
 
