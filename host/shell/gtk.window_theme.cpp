@@ -10,11 +10,13 @@ namespace {
 
 constexpr const char* kPreferDark = "gtk-application-prefer-dark-theme";
 
-// A Latin-first default font sizes rows and lines by its own metrics, and the taller CJK glyphs
-// it falls back to lose their bottom (电 reads as 申). GTK 4.8 sizes a tooltip to its narrowest
-// wrap, one CJK character a line; the minimum width keeps short texts on one line.
+// The toolkit's default font is Latin-first, and its CJK fallback is drawn small and by another
+// font's metrics; a CJK font, and the page's text size in the select drop-downs, keep Chinese
+// and Korean glyphs whole and legible (电 must not read as 申). GTK 4.8 sizes a tooltip to its
+// narrowest wrap, one CJK character a line; the minimum width keeps short texts on one line.
 constexpr const char* kToolkitCss =
     "popover, tooltip, window { font-family: \"Noto Sans CJK SC\", \"Noto Sans CJK KR\", sans-serif; }\n"
+    "popover.option-menu { font-size: 11pt; }\n"
     "tooltip label { min-width: 6em; }\n";
 
 }  // namespace

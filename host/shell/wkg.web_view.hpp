@@ -12,6 +12,7 @@
 #include "core/script_dialog.hpp"
 #include "gtk.objects.hpp"
 #include "wkg.bridge.hpp"
+#include "wkg.option_menu.hpp"
 #include "wkg.script_dialogs.hpp"
 
 namespace vorlane::shell {
@@ -52,6 +53,7 @@ class WebView {
   GObjectPtr<WebKitWebView> view_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<ScriptDialogs> dialogs_;
+  std::unique_ptr<OptionMenus> optionMenus_;
   SignalConnection policy_;
   SignalConnection contextMenu_;
   std::optional<EditMenuLabels> editLabels_;

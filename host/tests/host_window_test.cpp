@@ -304,7 +304,7 @@ TEST_F(HostWindowTest, ConfirmAndPromptAreTheHostsOwnDialogsInTheInterfacesLangu
   EXPECT_EQ(lastDialog()["buttons"], Json({"확인"}));
 }
 
-TEST_F(HostWindowTest, SelectDropDownsFollowThePagesTheme) {
+TEST_F(HostWindowTest, SelectDropDownsFollowThePagesThemeAndChooseByKeyboard) {
   waitForPage();
   const auto main = findTopLevel(kTitle);
   ASSERT_TRUE(main);
@@ -315,6 +315,7 @@ TEST_F(HostWindowTest, SelectDropDownsFollowThePagesTheme) {
         "select.id = 'probe-select';"
         "select.style.cssText = 'position:fixed;left:40px;top:40px;z-index:9999;font-size:15px';"
         "for (const name of ['选择分类', '数码电器', '电饭煲', '生活用品']) select.add(new Option(name));"
+        "select.addEventListener('change', () => { window.__chosen = select.value; });"
         "document.body.append(select);"
         "const r = select.getBoundingClientRect(); return {x: r.x, y: r.y, w: r.width, h: r.height};");
     ASSERT_TRUE(clickAt(main->x + box["x"].get<int>() + box["w"].get<int>() / 2,
@@ -332,8 +333,18 @@ TEST_F(HostWindowTest, SelectDropDownsFollowThePagesTheme) {
     } else {
       EXPECT_GT(*luminance, 170) << "a dark drop-down on the light page";
     }
-    ASSERT_TRUE(pressKey("", "Escape"));
+    // The drop-down holds the keyboard: two rows down and Enter choose 电饭煲; Escape chooses nothing.
+    const auto keys = theme == "dark" ? std::vector<std::string>{"Down", "Down", "Return"}
+                                      : std::vector<std::string>{"Down", "Escape"};
+    for (const auto& key : keys) ASSERT_TRUE(pressKey("", key));
     ASSERT_TRUE(pollUntil([] { return shownPopups().empty(); }, kPatience));
+    const auto chosen = session_->execute(
+        "return {value: document.getElementById('probe-select').value, changed: window.__chosen ?? null};");
+    if (theme == "dark") {
+      EXPECT_EQ(chosen, Json({{"value", "电饭煲"}, {"changed", "电饭煲"}}));
+    } else {
+      EXPECT_EQ(chosen, Json({{"value", "选择分类"}, {"changed", nullptr}}));
+    }
   }
 }
 
