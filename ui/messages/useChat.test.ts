@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ref } from 'vue';
+import { deferred } from '../core/deferred';
 import { writeChatHandOff } from '../shell/handOff';
 import {
   prepareTradeChat,
@@ -41,22 +42,6 @@ function message(id: string, content = `m${id}`): ChatMessage {
     messageType: '',
     mediaUrl: '',
   };
-}
-
-interface Deferred<T> {
-  promise: Promise<T>;
-  resolve: (value: T) => void;
-  reject: (error: unknown) => void;
-}
-
-function deferred<T>(): Deferred<T> {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
 }
 
 function setup() {
@@ -126,6 +111,26 @@ describe('pull chain', () => {
     await vi.advanceTimersByTimeAsync(PULL_INTERVAL_MS);
     expect(chat.chatError.value).toBe('');
     expect(chat.chatMessages.value).toHaveLength(2);
+    chat.dispose();
+  });
+
+  it('refreshes the conversation list when a later pull brings the other side’s messages', async () => {
+    const { chat, reloadConversations } = setup();
+    pull.mockResolvedValueOnce({ messages: [message('1')], lastId: 1 });
+    await chat.open(conversation('a'));
+    expect(reloadConversations).not.toHaveBeenCalled();
+    pull.mockResolvedValueOnce({ messages: [message('1')], lastId: 1 });
+    await vi.advanceTimersByTimeAsync(PULL_INTERVAL_MS);
+    pull.mockResolvedValueOnce({ messages: [{ ...message('2'), isSelf: true }], lastId: 2 });
+    await vi.advanceTimersByTimeAsync(PULL_INTERVAL_MS);
+    expect(reloadConversations).not.toHaveBeenCalled();
+    // A failed list reload changes nothing in the chat.
+    reloadConversations.mockRejectedValueOnce(new Error('offline'));
+    pull.mockResolvedValueOnce({ messages: [message('3', '好的')], lastId: 3 });
+    await vi.advanceTimersByTimeAsync(PULL_INTERVAL_MS);
+    expect(reloadConversations).toHaveBeenCalledTimes(1);
+    expect(chat.chatError.value).toBe('');
+    expect(chat.chatMessages.value.map((m) => m.id)).toEqual(['1', '2', '3']);
     chat.dispose();
   });
 
