@@ -101,8 +101,8 @@ void MainWindow::placeCentred() {
   const RECT area = monitor.rcWork;
   const SIZE wanted = frameSizeFor(host_.window.width, host_.window.height, dpi, kStyle);
   const SIZE least = frameSizeFor(host_.window.minWidth, host_.window.minHeight, dpi, kStyle);
-  const int width = std::max(least.cx, std::min<int>(wanted.cx, area.right - area.left));
-  const int height = std::max(least.cy, std::min<int>(wanted.cy, area.bottom - area.top));
+  const int width = std::max<int>(least.cx, std::min<int>(wanted.cx, area.right - area.left));
+  const int height = std::max<int>(least.cy, std::min<int>(wanted.cy, area.bottom - area.top));
   const int x = area.left + std::max(0, static_cast<int>(area.right - area.left - width) / 2);
   const int y = area.top + std::max(0, static_cast<int>(area.bottom - area.top - height) / 2);
   SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);

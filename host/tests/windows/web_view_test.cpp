@@ -12,6 +12,7 @@
 #include "core/host_context.hpp"
 #include "core/win.ui_thread.hpp"
 #include "embedded.hpp"
+#include "fake_runtime_install.hpp"
 #include "fake_webview2.hpp"
 #include "shell/win.text.hpp"
 #include "shell/win.web_view.hpp"
@@ -22,8 +23,6 @@ namespace {
 using shell::toWide;
 using testing::FakeRuntimeControl;
 
-constexpr wchar_t kClientKey[] = L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-constexpr wchar_t kVersion[] = L"131.0.2903.112";
 constexpr std::string_view kPageOrigin = "https://vorlane.localhost";
 
 std::string fixtureFile(const std::string& relative) {
@@ -35,22 +34,8 @@ std::string fixtureFile(const std::string& relative) {
 
 bool pump(const std::function<bool()>& done) { return shell::pumpMessagesUntil(done, std::chrono::seconds(20)); }
 
-// The registry entry and files an installed runtime leaves, pointing at the test runtime.
-std::filesystem::path installFakeRuntime() {
-  const auto location = std::filesystem::temp_directory_path() / L"vorlane-fake-webview2";
-  const auto folder = location / kVersion / L"EBWebView" / L"x64";
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(VORLANE_FAKE_RUNTIME, folder / L"EmbeddedBrowserWebView.dll",
-                             std::filesystem::copy_options::overwrite_existing);
-  const std::wstring where = location.wstring();
-  RegSetKeyValueW(HKEY_CURRENT_USER, kClientKey, L"pv", REG_SZ, kVersion,
-                  static_cast<DWORD>((std::wcslen(kVersion) + 1) * sizeof(wchar_t)));
-  RegSetKeyValueW(HKEY_CURRENT_USER, kClientKey, L"location", REG_SZ, where.c_str(),
-                  static_cast<DWORD>((where.size() + 1) * sizeof(wchar_t)));
-  return folder / L"EmbeddedBrowserWebView.dll";
-}
-
 struct Page {
+  explicit Page(HostContext context) : host(std::move(context)) {}
   HostContext host;
   CommandTable commands;
   CommandTable windowCommands;
@@ -64,16 +49,16 @@ struct Page {
 class WebViewRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const auto library = installFakeRuntime();
+    const auto library = testing::installFakeRuntime();
     auto found = shell::findInstalledRuntime();
     ASSERT_TRUE(found);
-    ASSERT_EQ(found->version, kVersion);
+    ASSERT_EQ(found->version, testing::kFakeRuntimeVersion);
 
     auto context = buildHostContext(HostOptions{.serviceOrigin = "https://127.0.0.1:43145",
                                                 .assets = testing::fixtureAssets(),
                                                 .pageOrigin = std::string(kPageOrigin)});
     ASSERT_TRUE(context) << context.error().message;
-    page = new Page{.host = std::move(context).value()};
+    page = new Page(std::move(context).value());
     page->commands.add("load_auth_session", [](const Json&, Reply reply) {
       ++page->sessionReads;
       reply(Json("stored"));
@@ -102,7 +87,7 @@ class WebViewRun : public ::testing::Test {
 
   static void TearDownTestSuite() {
     if (page) page->web.reset();
-    RegDeleteTreeW(HKEY_CURRENT_USER, kClientKey);
+    testing::removeFakeRuntime();
   }
 
   static FakeRuntimeControl& runtime() { return *page->runtime; }
@@ -123,7 +108,7 @@ Page* WebViewRun::page = nullptr;
 
 TEST_F(WebViewRun, StartsTheRuntimeAndLoadsThePageAfterTheScriptsInOrder) {
   const auto& log = runtime().log();
-  EXPECT_EQ(log.targetVersion, kVersion);
+  EXPECT_EQ(log.targetVersion, testing::kFakeRuntimeVersion);
   EXPECT_NE(log.userDataFolder.find(L"vorlane-web-view-data"), std::wstring::npos);
   const std::vector<std::wstring> scripts{toWide(embedded::bridgeScript()), toWide(embedded::linkInterceptorScript()),
                                           toWide(embedded::dragRegionScript())};
@@ -182,9 +167,9 @@ TEST_F(WebViewRun, AnswersEachBridgeCallOnceAndIgnoresOtherOrigins) {
 
   EXPECT_EQ(answersFor(L"1"), std::vector<std::wstring>{L"$stored"});
   EXPECT_EQ(answersFor(L"2"),
-            std::vector<std::wstring>{LR"({"ok":false,"error":"command not allowed: clipboard_read_text"})"});
+            std::vector<std::wstring>{LR"({"error":"command not allowed: clipboard_read_text","ok":false})"});
   EXPECT_EQ(answersFor(L"3"),
-            std::vector<std::wstring>{LR"({"ok":false,"error":"url scheme not allowed for opening"})"});
+            std::vector<std::wstring>{LR"({"error":"url scheme not allowed for opening","ok":false})"});
   EXPECT_TRUE(answersFor(L"4").empty());
   EXPECT_EQ(page->sessionReads, 1);
   EXPECT_EQ(runtime().log().posted.size(), 3U);
