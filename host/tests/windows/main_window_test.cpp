@@ -82,6 +82,7 @@ class Running {
 
 // What the screen shows, as a BMP file beside the test, to be looked at.
 void saveScreen(const std::string& name) {
+  std::this_thread::sleep_for(1500ms);  // the windows have drawn themselves
   const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
   const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
   HDC screen = GetDC(nullptr);
@@ -119,19 +120,28 @@ std::string readOpened() {
   return text.str();
 }
 
-// The scale the executable sees: the test runs it at the system's DPI, which the CTest
-// command sets (96 or 144) and names in VORLANE_EXPECT_DPI.
-UINT expectedDpi() {
-  wchar_t value[16] = {};
-  GetEnvironmentVariableW(L"VORLANE_EXPECT_DPI", value, 16);
-  return value[0] ? static_cast<UINT>(std::wcstoul(value, nullptr, 10)) : 96;
+// The scale programs started from now on see: wine reads it once, when a program starts.
+void setSystemDpi(UINT dpi) {
+  const DWORD value = dpi;
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &value, sizeof value);
+  RegSetKeyValueW(HKEY_CURRENT_CONFIG, L"Software\\Fonts", L"LogPixels", REG_DWORD, &value, sizeof value);
 }
 
 int scaled(int logical, UINT dpi) { return MulDiv(logical, static_cast<int>(dpi), 96); }
 
-TEST(MainWindow, OpensWithItsTitleSizeAndMinimumAtTheSystemScale) {
-  const UINT dpi = expectedDpi();
-  ASSERT_EQ(GetDpiForSystem(), dpi) << "the prefix's scale is not the one this run is for";
+class MainWindowAtScale : public ::testing::TestWithParam<UINT> {
+ protected:
+  void TearDown() override {
+    setSystemDpi(96);
+    testing::removeFakeRuntime();
+  }
+};
+
+TEST_P(MainWindowAtScale, OpensWithItsTitleSizeAndMinimum) {
+  const UINT dpi = GetParam();
+  // Sizes as the screen has them, not as this program's own scale would show them.
+  SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  setSystemDpi(dpi);
   testing::installFakeRuntime();
   Running app;
   ASSERT_TRUE(app.started());
@@ -157,8 +167,9 @@ TEST(MainWindow, OpensWithItsTitleSizeAndMinimumAtTheSystemScale) {
 
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(app.exitCode(), 0);
-  testing::removeFakeRuntime();
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, MainWindowAtScale, ::testing::Values(96U, 144U));
 
 TEST(NoRuntime, ExplainsItInChineseAndOffersTheDownloadPage) {
   testing::removeFakeRuntime();
@@ -178,6 +189,8 @@ TEST(NoRuntime, ExplainsItInChineseAndOffersTheDownloadPage) {
 
   PostMessageW(notice, WM_COMMAND, IDYES, 0);
   EXPECT_EQ(app.exitCode(), 0);
+  // Wine's browser hand-off runs on after the program has ended.
+  for (int tries = 0; tries < 100 && readOpened().empty(); ++tries) std::this_thread::sleep_for(100ms);
   EXPECT_NE(readOpened().find(std::string(shell::kRuntimeDownloadPage)), std::string::npos) << readOpened();
 }
 
