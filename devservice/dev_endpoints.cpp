@@ -2,6 +2,10 @@
 // demo members and the simulator page. Loopback callers only; plain JSON. Posts
 // change data, so they take JSON only and no other site's Origin: a page of another
 // site can neither send that type without asking first nor hide where it comes from.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "json_input.hpp"
 #include "members.hpp"
 #include "qr_tickets.hpp"
@@ -146,6 +150,45 @@ void registerDevEndpoints(httplib::Server& http, ServiceState& state) {
   });
   http.Get("/app/", page);
   http.Get("/app", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/app/"); });
+}
+
+// Plain HTTP behaviour for the clients' own tests (the Windows host's forwarding): an echo,
+// a cookie, an empty reply, a large body, a slow reply and a redirect.
+void registerDevHttpProbes(httplib::Server& http) {
+  auto echo = loopbackOnly([](const httplib::Request& req, httplib::Response& res) {
+    auto header = [&req](const char* name) -> json {
+      return req.has_header(name) ? json(req.get_header_value(name)) : json(nullptr);
+    };
+    reply(res, 200, {{"method", req.method}, {"body", req.body}, {"cookie", header("Cookie")},
+                     {"userAgent", header("User-Agent")}, {"contentType", header("Content-Type")}});
+  });
+  http.Get("/dev/http/echo", echo);
+  http.Post("/dev/http/echo", echo);
+  http.Get("/dev/http/cookie", loopbackOnly([](const httplib::Request& req, httplib::Response& res) {
+             res.set_header("Set-Cookie", req.get_param_value("name") + "=" + req.get_param_value("value") +
+                                              "; Path=/; Secure; HttpOnly; SameSite=Lax");
+             reply(res, 200, {{"ok", true}});
+           }));
+  http.Get("/dev/http/empty",
+           loopbackOnly([](const httplib::Request&, httplib::Response& res) { res.status = 204; }));
+  http.Get("/dev/http/bytes", loopbackOnly([](const httplib::Request& req, httplib::Response& res) {
+             const auto size = std::min<std::size_t>(std::stoul("0" + req.get_param_value("size")), 16u << 20);
+             std::string bytes(size, '\0');
+             std::uint32_t state = 2166136261u;
+             for (std::size_t i = 0; i < size; ++i) {
+               state = state * 16777619u ^ static_cast<std::uint32_t>(i);
+               bytes[i] = static_cast<char>(state >> 24);
+             }
+             res.set_content(std::move(bytes), "application/octet-stream");
+           }));
+  http.Get("/dev/http/slow", loopbackOnly([](const httplib::Request& req, httplib::Response& res) {
+             const auto ms = std::min<long>(std::stol("0" + req.get_param_value("ms")), 10000);
+             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+             reply(res, 200, {{"ok", true}});
+           }));
+  http.Get("/dev/http/redirect", loopbackOnly([](const httplib::Request& req, httplib::Response& res) {
+             res.set_redirect(req.get_param_value("to"), 302);
+           }));
 }
 
 }  // namespace vorlane::dev

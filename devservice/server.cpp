@@ -200,6 +200,7 @@ void Service::Impl::install() {
   http->Post(R"(/v1(/.*)?)", apiPost);
 
   registerDevEndpoints(*http, state);
+  registerDevHttpProbes(*http);
   registerDevMessageEndpoints(*http, state);
   registerImages(*http, state);
   registerMallImages(*http, state);

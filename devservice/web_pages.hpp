@@ -21,6 +21,8 @@ bool refusedDevPost(const httplib::Request& req, httplib::Response& res, const S
 
 // Loopback-only dev endpoints (SMS outbox, QR approval, reset, members) and the simulator page.
 void registerDevEndpoints(httplib::Server& http, ServiceState& state);
+// Loopback-only HTTP probes for the clients' own tests (echo, cookie, 204, large body, slow, redirect).
+void registerDevHttpProbes(httplib::Server& http);
 void registerDevMessageEndpoints(httplib::Server& http, ServiceState& state);
 // Pictures drawn by the service: item images and avatars.
 void registerImages(httplib::Server& http, ServiceState& state);
