@@ -119,6 +119,10 @@ HRESULT WebView::onController(HRESULT result, wv2::ICoreWebView2Controller* cont
     return S_OK;
   }
   *replyTarget_ = view_;
+  // Files dropped on the window stay with the shell: the page has no drop targets.
+  if (const auto dropControl = controller_.query<wv2::ICoreWebView2Controller4>()) {
+    dropControl->put_AllowExternalDrop(FALSE);
+  }
   configure();
   if (bounds_) controller_->put_Bounds(*bounds_);
   controller_->put_IsVisible(TRUE);

@@ -121,6 +121,7 @@ TEST_F(WebViewRun, StartsTheRuntimeAndLoadsThePageAfterTheScriptsInOrder) {
   EXPECT_FALSE(log.settings.at("IsStatusBarEnabled"));
   EXPECT_FALSE(log.settings.at("AreDefaultContextMenusEnabled"));
   EXPECT_FALSE(log.settings.at("AreHostObjectsAllowed"));
+  EXPECT_FALSE(log.settings.at("AllowExternalDrop"));
 }
 
 TEST_F(WebViewRun, ServesThePageAndEveryAssetWithTypeAndPolicy) {
