@@ -1,6 +1,7 @@
 #include "api_request.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include "json_input.hpp"
 
@@ -91,6 +92,20 @@ std::optional<std::int64_t> parseWholeNumber(const std::string& text) {
   return value;
 }
 
+std::optional<double> parseDecimal(const std::string& text) {
+  auto t = trim(text);
+  auto point = t.find('.');
+  bool digits = t.find_first_of("0123456789") != std::string::npos;
+  if (!digits || t.find_first_not_of("0123456789.") != std::string::npos ||
+      (point != std::string::npos && t.find('.', point + 1) != std::string::npos)) {
+    return std::nullopt;
+  }
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::fixed);
+  if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+  return value;
+}
+
 ApiRequest parseApiRequest(const httplib::Request& req) { return parseApiRequest(req, req.body, req.files); }
 
 ApiRequest parseApiRequest(const httplib::Request& req, const std::string& body,
@@ -177,6 +192,14 @@ std::int64_t ApiRequest::integer(const std::string& name, std::int64_t fallback,
 std::int64_t ApiRequest::requiredId(const std::string& name) const {
   required(name, 30);
   return integer(name, 0, 1, INT64_MAX);
+}
+
+double ApiRequest::price(const std::string& name, double max) const {
+  auto value = text(name, 32);
+  if (value.empty()) return 0;
+  auto number = parseDecimal(value);
+  if (!number || *number > max) throw invalidParameter(name);
+  return std::round(*number * 100) / 100;
 }
 
 }  // namespace vorlane::dev

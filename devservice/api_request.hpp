@@ -37,6 +37,8 @@ struct ApiRequest {
   std::int64_t integer(const std::string& name, std::int64_t fallback, std::int64_t min,
                        std::int64_t max) const;
   std::int64_t requiredId(const std::string& name) const;
+  // Decimal amount within [0, max], rounded to cents; 0 when missing or empty; else a 400 failure.
+  double price(const std::string& name, double max) const;
 };
 
 // Reads a request; throws ApiError (400) for a malformed body.
@@ -48,6 +50,8 @@ ApiRequest parseApiRequest(const httplib::Request& req, const std::string& body,
 // Form/query text parsing, exposed for tests.
 std::vector<std::pair<std::string, std::string>> parseUrlEncoded(const std::string& text);
 std::optional<std::int64_t> parseWholeNumber(const std::string& text);
+// Plain decimal notation only ("12", "12.50", ".5"): no sign, exponent, hex or words like "inf".
+std::optional<double> parseDecimal(const std::string& text);
 std::string trim(const std::string& text);
 
 }  // namespace vorlane::dev

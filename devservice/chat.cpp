@@ -29,6 +29,30 @@ constexpr std::string_view kChatSchema[] = {
 
 constexpr std::string_view kChatTables[] = {"chat_conversations", "chat_messages", "chat_reads"};
 
+// Length of the white space or control character (C0, DEL, C1) starting at `at`; 0 for anything else.
+std::size_t blankAt(std::string_view text, std::size_t at) {
+  auto c = static_cast<unsigned char>(text[at]);
+  if (c <= 0x20 || c == 0x7f) return 1;
+  if (c == 0xc2 && at + 1 < text.size()) {
+    auto next = static_cast<unsigned char>(text[at + 1]);
+    if (next >= 0x80 && next <= 0x9f) return 2;
+  }
+  return 0;
+}
+
+// Trimmed of white space and control characters, so that a message of nothing else is blank.
+std::string trimBlank(std::string_view text) {
+  while (!text.empty() && blankAt(text, 0) > 0) text.remove_prefix(blankAt(text, 0));
+  while (!text.empty()) {
+    std::size_t cut = text.size() >= 2 && blankAt(text, text.size() - 2) == 2 ? 2
+                      : blankAt(text, text.size() - 1) == 1                   ? 1
+                                                                              : 0;
+    if (cut == 0) break;
+    text.remove_suffix(cut);
+  }
+  return std::string(text);
+}
+
 ApiError notYours() { return ApiError(kRefused, "无权访问该会话", "이 대화에 접근할 수 없습니다"); }
 
 Conversation fromRow(Statement& row) {
@@ -104,7 +128,7 @@ std::string chatTimeText(std::int64_t seconds, std::int64_t now) {
 }
 
 std::string checkedChatMessage(const std::string& text) {
-  auto message = trim(text);
+  auto message = trimBlank(text);
   if (message.empty()) throw ApiError(kBadRequest, "消息不能为空", "메시지를 입력해 주세요");
   if (utf8Chars(message) > kChatMessageMaxChars) {
     throw ApiError(kBadRequest, "消息过长，最多 2000 字", "메시지가 너무 깁니다 (최대 2000자)");

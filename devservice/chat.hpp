@@ -45,7 +45,8 @@ void dropChatSchema(Db& db);
 std::string chatMemberName(Db& db, std::int64_t member);
 // "HH:MM" today, "MM-DD HH:MM" otherwise, in the region's time.
 std::string chatTimeText(std::int64_t seconds, std::int64_t now);
-// The trimmed message, or a 400 when empty or longer than kChatMessageMaxChars characters.
+// The message trimmed of white space and control characters, or a 400 when nothing is left or it is
+// longer than kChatMessageMaxChars characters.
 std::string checkedChatMessage(const std::string& text);
 
 // The conversation the peer names for `me`; nullopt when none exists yet. Fails (ApiError)

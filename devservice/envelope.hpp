@@ -17,6 +17,7 @@ enum ApiCode : int {
   kRefused = 403,
   kNotFound = 404,
   kTooLarge = 413,
+  kQueryTooLong = 414,
   kTooMany = 429,
   kServiceFault = 500,
 };

@@ -8,8 +8,8 @@ namespace vorlane::dev {
 namespace {
 
 constexpr std::string_view kMallTables[] = {
-    "mall_stores", "mall_categories", "mall_products", "cart_lines",      "addresses",
-    "orders",      "order_items",     "pay_tokens",    "member_vouchers", "member_rpackets"};
+    "mall_stores", "mall_categories", "mall_products",   "cart_lines",      "addresses",        "orders",
+    "order_items", "pay_tokens",      "member_vouchers", "member_rpackets", "checkout_previews"};
 
 constexpr std::string_view kMallSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS mall_stores (
@@ -51,6 +51,10 @@ constexpr std::string_view kMallSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS member_rpackets (
       id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL, template_id INTEGER NOT NULL,
       price REAL NOT NULL, min_amount REAL NOT NULL, used INTEGER NOT NULL DEFAULT 0))",
+    // One row per preview handed out: its hash (stored hashed) places at most one order.
+    R"(CREATE TABLE IF NOT EXISTS checkout_previews (
+      hash TEXT PRIMARY KEY, member_id INTEGER NOT NULL, terms TEXT NOT NULL, created_at INTEGER NOT NULL,
+      used INTEGER NOT NULL DEFAULT 0))",
 };
 
 enum Col {

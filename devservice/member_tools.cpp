@@ -7,13 +7,15 @@ namespace vorlane::dev {
 
 namespace {
 
-constexpr std::string_view kTables[] = {"recharge_cards",   "balance_log",       "points_log",
-                                        "points_rules",     "voucher_templates", "member_friends",
-                                        "product_favorites"};
+constexpr std::string_view kTables[] = {"recharge_cards", "recharge_failures", "balance_log",
+                                        "points_log",     "points_rules",      "voucher_templates",
+                                        "member_friends", "product_favorites"};
 
 constexpr std::string_view kSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS recharge_cards (
       sn TEXT PRIMARY KEY, amount REAL NOT NULL, used_by INTEGER, used_at INTEGER NOT NULL DEFAULT 0))",
+    // Card numbers a member tried that name no card, for the lock-out.
+    R"(CREATE TABLE IF NOT EXISTS recharge_failures (member_id INTEGER NOT NULL, at INTEGER NOT NULL))",
     R"(CREATE TABLE IF NOT EXISTS balance_log (
       id INTEGER PRIMARY KEY, member_id INTEGER NOT NULL, type TEXT NOT NULL, amount REAL NOT NULL,
       desc_zh TEXT NOT NULL, desc_ko TEXT NOT NULL, created_at INTEGER NOT NULL))",

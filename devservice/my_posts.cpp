@@ -1,8 +1,5 @@
 #include "my_posts.hpp"
 
-#include <cmath>
-#include <cstdlib>
-
 namespace vorlane::dev {
 
 namespace {
@@ -25,24 +22,13 @@ std::string limitedText(const Context& ctx, const std::string& name, std::size_t
   return value;
 }
 
-double readPrice(const Context& ctx) {
-  auto text = ctx.req.text("price", 30);
-  if (text.empty()) return 0;
-  char* end = nullptr;
-  double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || value < 0 || value > kMaxPrice) {
-    throw invalidParameter("price");
-  }
-  return std::round(value * 100) / 100;
-}
-
 }  // namespace
 
 PostEdit readPostEdit(const Context& ctx, bool withPrice) {
   PostEdit edit;
   edit.title = limitedText(ctx, "title", kTitleChars);
   edit.body = limitedText(ctx, "body", kBodyChars);
-  if (withPrice) edit.price = readPrice(ctx);
+  if (withPrice) edit.price = ctx.req.price("price", kMaxPrice);
   edit.regionId = ctx.req.requiredId("area_id");
   if (!ctx.db.scalar("SELECT id FROM regions WHERE id = ?", {edit.regionId})) {
     throw invalidParameter("area_id");

@@ -92,10 +92,39 @@ std::int64_t requireAddress(Db& db, std::int64_t member, std::int64_t addressId)
   return addressId;
 }
 
-std::string checkoutHash(std::int64_t member, std::int64_t addressId, const std::string& list,
-                         bool fromCart) {
+constexpr std::int64_t kPreviewKeptSeconds = 86400;
+
+// What a preview was computed for; its hash places an order only for the same terms.
+std::string checkoutTerms(std::int64_t member, std::int64_t addressId, const std::string& list,
+                          bool fromCart) {
   return sha256Hex("checkout|" + std::to_string(member) + "|" + std::to_string(addressId) + "|" + list + "|" +
                    (fromCart ? "1" : "0"));
+}
+
+// A fresh hash for each preview: a repeated submit of the same preview cannot buy twice.
+std::string issueCheckoutHash(Db& db, std::int64_t member, const std::string& terms, std::int64_t now) {
+  auto hash = randomHex(32);
+  db.exec("DELETE FROM checkout_previews WHERE created_at <= ?", {now - kPreviewKeptSeconds});
+  db.exec("INSERT INTO checkout_previews (hash, member_id, terms, created_at) VALUES (?, ?, ?, ?)",
+          {sha256Hex(hash), member, terms, now});
+  return hash;
+}
+
+ApiError previewUsed() {
+  return ApiError(kRefused, "该订单已提交，请勿重复提交", "이미 제출된 주문입니다. 다시 제출하지 마세요");
+}
+
+// Refuses a hash not issued to this member for these terms within a day, or one that already
+// placed an order.
+void requireUnusedPreview(Db& db, std::int64_t member, const std::string& hash, const std::string& terms,
+                          std::int64_t now) {
+  auto stmt = db.prepare("SELECT member_id, terms, used, created_at FROM checkout_previews WHERE hash = ?");
+  stmt.bindAll({sha256Hex(hash)});
+  if (!stmt.step() || stmt.i64(0) != member || !equalSecrets(stmt.text(1), terms) ||
+      stmt.i64(3) + kPreviewKeptSeconds <= now) {
+    throw refused("订单信息已变化，请重新确认", "주문 정보가 바뀌었습니다. 다시 확인해 주세요");
+  }
+  if (stmt.i64(2) != 0) throw previewUsed();
 }
 
 // "tid|store|price" entries: the template ids the client chose per store.
@@ -197,7 +226,7 @@ std::vector<PurchaseLine> readPurchaseList(Db& db, std::int64_t member, const st
 }
 
 json previewCheckout(Db& db, std::int64_t member, std::int64_t addressId, const std::string& listText,
-                     bool fromCart) {
+                     bool fromCart, std::int64_t now) {
   requireAddress(db, member, addressId);
   auto groups = groupByStore(db, readPurchaseList(db, member, listText, fromCart));
   double goods = 0, freight = 0, vouchers = 0;
@@ -219,17 +248,18 @@ json previewCheckout(Db& db, std::int64_t member, std::int64_t addressId, const 
   auto rpacket = bestRpacket(db, member, goods - vouchers);
   double discount = rpacket ? rpacket->price : 0;
   double amount = std::max(0.0, cents(goods + freight - vouchers - discount));
-  json reply = {{"order_amount", moneyText(amount)},
-                {"goods_total", moneyText(goods)},
-                {"shipping_fee_total", moneyText(freight)},
-                {"freight_total", moneyText(freight)},
-                {"voucher_total", moneyText(vouchers)},
-                {"vat_hash", checkoutHash(member, addressId, listText, fromCart)},
-                {"address_api",
-                 {{"offpay_hash", sha256Hex("offpay|" + std::to_string(addressId)).substr(0, 32)},
-                  {"offpay_hash_batch", sha256Hex("batch|" + std::to_string(addressId)).substr(0, 32)}}},
-                {"store_cart_list", std::move(stores)},
-                {"rpt_info", json::object()}};
+  json reply = {
+      {"order_amount", moneyText(amount)},
+      {"goods_total", moneyText(goods)},
+      {"shipping_fee_total", moneyText(freight)},
+      {"freight_total", moneyText(freight)},
+      {"voucher_total", moneyText(vouchers)},
+      {"vat_hash", issueCheckoutHash(db, member, checkoutTerms(member, addressId, listText, fromCart), now)},
+      {"address_api",
+       {{"offpay_hash", sha256Hex("offpay|" + std::to_string(addressId)).substr(0, 32)},
+        {"offpay_hash_batch", sha256Hex("batch|" + std::to_string(addressId)).substr(0, 32)}}},
+      {"store_cart_list", std::move(stores)},
+      {"rpt_info", json::object()}};
   if (rpacket) {
     reply["rpt_info"] = {{"rpacket_t_id", std::to_string(rpacket->templateId)},
                          {"rpacket_price", "¥" + moneyText(rpacket->price)}};
@@ -241,15 +271,18 @@ PlacedOrders placeOrders(Db& db, std::int64_t member, std::int64_t addressId, co
                          bool fromCart, const std::string& vatHash, const std::string& vouchers,
                          const std::string& rpt, std::int64_t now) {
   requireAddress(db, member, addressId);
-  if (!equalSecrets(vatHash, checkoutHash(member, addressId, listText, fromCart))) {
-    throw refused("订单信息已变化，请重新确认", "주문 정보가 바뀌었습니다. 다시 확인해 주세요");
-  }
+  requireUnusedPreview(db, member, vatHash, checkoutTerms(member, addressId, listText, fromCart), now);
   auto address = db.prepare("SELECT true_name, mob_phone, area_info, address FROM addresses WHERE id = ?");
   address.bindAll({addressId});
   address.step();
   auto addressText = address.text(0) + " " + address.text(1) + " " + address.text(2) + " " + address.text(3);
 
   Transaction tx(db);
+  // Marked in the placing's transaction: a failed placing leaves the preview usable.
+  if (db.exec("UPDATE checkout_previews SET used = 1 WHERE hash = ? AND used = 0", {sha256Hex(vatHash)}) !=
+      1) {
+    throw previewUsed();
+  }
   auto groups = groupByStore(db, readPurchaseList(db, member, listText, fromCart));
   auto chosen = chosenVouchers(vouchers);
   auto rptTemplate = parseWholeNumber(rpt.substr(0, rpt.find('|')));

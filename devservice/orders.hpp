@@ -32,9 +32,10 @@ struct PurchaseLine {
 std::vector<PurchaseLine> readPurchaseList(Db& db, std::int64_t member, const std::string& text,
                                            bool fromCart);
 
-// buy_step1's reply: the service's prices, freight per store, the best voucher per store and red packet.
+// buy_step1's reply: the service's prices, freight per store, the best voucher per store and red packet,
+// and a hash that places one order (kept a day).
 json previewCheckout(Db& db, std::int64_t member, std::int64_t addressId, const std::string& listText,
-                     bool fromCart);
+                     bool fromCart, std::int64_t now);
 
 struct PlacedOrders {
   std::int64_t firstOrderId = 0;
@@ -43,7 +44,8 @@ struct PlacedOrders {
   double payAmount = 0;
 };
 
-// buy_step2: checks the preview's hash, reserves stock, one order per store under one pay serial,
+// buy_step2: checks the preview's hash (the member's, for these terms, not yet used) and uses it up,
+// reserves stock, one order per store under one pay serial,
 // vouchers and red packet applied only when the member holds them; removes ordered cart lines.
 PlacedOrders placeOrders(Db& db, std::int64_t member, std::int64_t addressId, const std::string& listText,
                          bool fromCart, const std::string& vatHash, const std::string& vouchers,

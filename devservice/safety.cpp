@@ -31,6 +31,15 @@ std::string contentTitle(Db& db, const std::string& type, const std::string& id,
   return title && !title->empty() ? *title : stored;
 }
 
+// One of the market's own reasons reads in the reader's language; a reason of the member's own
+// words reads as written.
+std::string reasonText(const std::string& stored, bool korean) {
+  for (const auto& reason : {kReportReason, kBlockReason}) {
+    if (stored == reason.zh || stored == reason.ko) return korean ? reason.ko : reason.zh;
+  }
+  return stored;
+}
+
 }  // namespace
 
 json memberBlocks(Db& db, std::int64_t member, bool korean) {
@@ -47,7 +56,7 @@ json memberBlocks(Db& db, std::int64_t member, bool korean) {
         {{"block_id", stmt.i64(0)},
          {"target_author_id", stmt.i64(1)},
          {"target_author_name", name},
-         {"reason", stmt.text(3)},
+         {"reason", reasonText(stmt.text(3), korean)},
          {"content_type", stmt.text(4)},
          {"content_id", stmt.text(5)},
          {"target_content_title", contentTitle(db, stmt.text(4), stmt.text(5), stmt.text(6), korean)},
@@ -75,7 +84,7 @@ json memberReports(Db& db, std::int64_t member, bool korean) {
     list.push_back({{"inform_id", stmt.i64(0)},
                     {"inform_items_name", contentTitle(db, stmt.text(2), stmt.text(3), stmt.text(4), korean)},
                     {"inform_store_name", stmt.text(6)},
-                    {"inform_subject_content", stmt.text(1)},
+                    {"inform_subject_content", reasonText(stmt.text(1), korean)},
                     {"inform_content", stmt.text(5)},
                     {"inform_type", stmt.text(2)},
                     {"inform_state", state},

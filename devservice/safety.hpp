@@ -8,6 +8,14 @@
 
 namespace vorlane::dev {
 
+// The market's own reasons, as the page sends them in either language.
+struct MarketReason {
+  const char* zh;
+  const char* ko;
+};
+inline constexpr MarketReason kReportReason = {"不当闲置商品", "부적절한 중고 상품"};
+inline constexpr MarketReason kBlockReason = {"隐藏卖家内容", "판매자 콘텐츠 숨김"};
+
 // The member's blocks, newest first, as block_list sends them.
 json memberBlocks(Db& db, std::int64_t member, bool korean);
 // Removes one of the member's own blocks; false when the member holds no block of that id.

@@ -211,14 +211,18 @@ void Service::Impl::install() {
   registerMemberToolsDevEndpoints(*http, state);
 
   // Whatever the library refuses before a route runs (header size, framing) still
-  // answers a /v1 caller with the envelope.
+  // answers a /v1 caller with the envelope. A request line over 8 KiB is refused before
+  // its path is read, so that refusal answers every caller with the envelope.
   http->set_error_handler(
       httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-        if (req.path.rfind("/v1/", 0) != 0 || !res.body.empty())
+        bool lineTooLong = res.status == 414 && req.path.empty();
+        if ((!lineTooLong && req.path.rfind("/v1/", 0) != 0) || !res.body.empty())
           return httplib::Server::HandlerResponse::Unhandled;
-        auto code = res.status == 413 ? kTooLarge : kBadRequest;
+        auto envelope = lineTooLong         ? failureEnvelope(kQueryTooLong, "请求地址过长")
+                        : res.status == 413 ? failureEnvelope(kTooLarge, "请求格式不正确")
+                                            : failureEnvelope(kBadRequest, "请求格式不正确");
         res.status = 200;
-        res.set_content(dumpJson(failureEnvelope(code, "请求格式不正确")), "application/json; charset=utf-8");
+        res.set_content(dumpJson(envelope), "application/json; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
       }));
 

@@ -19,6 +19,7 @@ set(VORLANE_SERVICES_RULES_SOURCES
   ${_host}/services/utf8_text.cpp
   ${_host}/services/white_space.cpp
   ${_host}/services/link_schemes.cpp
+  ${_host}/services/clipboard_text.cpp
   ${_host}/services/request_headers.cpp
   ${_host}/services/session_text.cpp
   ${_host}/services/cookie_lines.cpp

@@ -13,7 +13,7 @@ ApiReply step1(Context& ctx) {
   auto member = ctx.requireMember();
   auto list = ctx.req.required("cart_id", 2000);
   auto address = ctx.req.requiredId("address_id");
-  return ApiReply::of(previewCheckout(ctx.db, member, address, list, fromCart(ctx)));
+  return ApiReply::of(previewCheckout(ctx.db, member, address, list, fromCart(ctx), ctx.now()));
 }
 
 ApiReply step2(Context& ctx) {

@@ -1,5 +1,6 @@
 // member_fund: the member's balance ledger and recharge by card.
 #include <cctype>
+#include <optional>
 
 #include "member_tools.hpp"
 #include "member_tools_routes.hpp"
@@ -9,6 +10,9 @@ namespace vorlane::dev {
 namespace {
 
 constexpr std::int64_t kPageSize = 10;
+// Five card numbers that name no card lock the member out of recharging for ten minutes.
+constexpr std::int64_t kCardTries = 5;
+constexpr std::int64_t kCardLockSeconds = 600;
 
 ApiReply balanceLog(Context& ctx) {
   auto member = ctx.requireMember();
@@ -48,25 +52,44 @@ std::string cardKey(const std::string& text) {
   return out;
 }
 
+// Refuses every try while the member's last kCardTries wrong numbers fall within kCardLockSeconds.
+void requireCardTriesLeft(Db& db, std::int64_t member, std::int64_t now) {
+  auto oldest =
+      db.scalar("SELECT at FROM recharge_failures WHERE member_id = ? ORDER BY at DESC LIMIT 1 OFFSET ?",
+                {member, kCardTries - 1});
+  if (!oldest || *oldest + kCardLockSeconds <= now) return;
+  auto minutes = std::to_string((*oldest + kCardLockSeconds - now + 59) / 60);
+  throw ApiError(kTooMany, "充值卡号错误次数过多，请 " + minutes + " 分钟后再试",
+                 "충전 카드 번호를 너무 많이 잘못 입력했습니다. " + minutes + "분 후에 다시 시도해 주세요");
+}
+
 ApiReply rechargeCard(Context& ctx) {
   auto member = ctx.requireMember();
   auto sn = cardKey(ctx.req.required("rc_sn", 64));
+  requireCardTriesLeft(ctx.db, member, ctx.now());
+  std::optional<double> amount;
+  {
+    auto stmt = ctx.db.prepare("SELECT amount FROM recharge_cards WHERE sn = ?");
+    stmt.bindAll({sn});
+    if (stmt.step()) amount = stmt.f64(0);
+  }
+  if (!amount) {
+    // Outside any transaction: a wrong number must stay counted.
+    ctx.db.exec("DELETE FROM recharge_failures WHERE at <= ?", {ctx.now() - kCardLockSeconds});
+    ctx.db.exec("INSERT INTO recharge_failures (member_id, at) VALUES (?, ?)", {member, ctx.now()});
+    throw ApiError(kNotFound, "充值卡不存在", "충전 카드를 찾을 수 없습니다");
+  }
   Transaction tx(ctx.db);
-  auto stmt = ctx.db.prepare("SELECT amount, used_by FROM recharge_cards WHERE sn = ?");
-  stmt.bindAll({sn});
-  if (!stmt.step()) throw ApiError(kNotFound, "充值卡不存在", "충전 카드를 찾을 수 없습니다");
-  if (!stmt.isNull(1)) throw ApiError(kRefused, "该充值卡已被使用", "이미 사용된 충전 카드입니다");
-  auto amount = stmt.f64(0);
   // The used mark is the guard: only one request can move it from empty.
   if (ctx.db.exec("UPDATE recharge_cards SET used_by = ?, used_at = ? WHERE sn = ? AND used_by IS NULL",
                   {member, ctx.now(), sn}) != 1) {
     throw ApiError(kRefused, "该充值卡已被使用", "이미 사용된 충전 카드입니다");
   }
-  addBalance(ctx.db, member, "recharge", amount, "充值卡充值", "충전 카드 충전", ctx.now());
+  addBalance(ctx.db, member, "recharge", *amount, "充值卡充值", "충전 카드 충전", ctx.now());
   auto balance =
       ctx.db.scalarText("SELECT printf('%.2f', balance) FROM member_wallets WHERE member_id = ?", {member});
   tx.commit();
-  return ApiReply::of({{"rc_amount", amount}, {"available_predeposit", balance.value_or("0.00")}});
+  return ApiReply::of({{"rc_amount", *amount}, {"available_predeposit", balance.value_or("0.00")}});
 }
 
 }  // namespace

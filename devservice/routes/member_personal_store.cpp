@@ -1,6 +1,4 @@
 // member_personal_store: what a member needs to publish a used item for the market.
-#include <cmath>
-
 #include "community.hpp"
 #include "publish_categories.hpp"
 #include "state.hpp"
@@ -34,23 +32,12 @@ ApiReply imageUpload(Context& ctx) {
   return ApiReply::of({{"image_name", name}, {"url", uploadUrl(ctx.service.origin(), name)}});
 }
 
-double readPrice(const ApiRequest& req) {
-  auto text = req.text("price", 32);
-  if (text.empty()) return 0;
-  char* end = nullptr;
-  double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0 || value > kMaxPrice) {
-    throw invalidParameter("price");
-  }
-  return std::round(value * 100) / 100;
-}
-
 ApiReply publishItems(Context& ctx) {
   auto member = ctx.requireMember();
   const auto& req = ctx.req;
   auto title = req.required("title", kMaxTitleBytes);
   auto body = req.required("body", kMaxBodyBytes);
-  auto price = readPrice(req);
+  auto price = req.price("price", kMaxPrice);
   const auto* category = findPublishCategory(req.requiredId("cate_id"));
   if (!category || category->hasChild) {
     throw ApiError(kBadRequest, "请选择最下级分类", "가장 하위 분류를 선택해 주세요");

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "safety.hpp"
+
 namespace vorlane::dev {
 
 namespace {
@@ -23,9 +25,6 @@ struct SeededReport {
   std::int64_t age;
 };
 
-// The market's own reasons; a Chinese reason reads in both languages.
-const std::string kReportReason = "不当闲置商品";
-const std::string kBlockReason = "隐藏卖家内容";
 const Text kHandled = {"已核实并下架相关内容，感谢您的举报。",
                        "확인 후 해당 콘텐츠를 내렸습니다. 신고해 주셔서 감사합니다."};
 const Text kCancelled = {"未发现违规内容，举报已关闭。", "위반 내용이 확인되지 않아 신고를 종료했습니다."};
@@ -86,8 +85,8 @@ void seedSettings(Db& db, std::int64_t now) {
         "INSERT INTO reports (member_id, action_type, reason, content_type, content_id, content_title, "
         "content_text, author_id, author_name, route, created_at) "
         "VALUES (?, 'report', ?, 'personal_used', ?, ?, '', ?, ?, '/', ?)",
-        {report.member, kReportReason, std::to_string(item.id), item.title, item.seller, item.sellerName,
-         now - report.age});
+        {report.member, std::string(kReportReason.zh), std::to_string(item.id), item.title, item.seller,
+         item.sellerName, now - report.age});
     if (report.state != 1) {
       db.exec(
           "INSERT INTO report_reviews (report_id, state, message_zh, message_ko, reviewed_at) "
@@ -108,8 +107,8 @@ void seedSettings(Db& db, std::int64_t now) {
     db.exec(
         "INSERT OR IGNORE INTO blocks (member_id, target_id, target_name, reason, content_type, content_id, "
         "content_title, route, created_at) VALUES (?, ?, ?, ?, 'personal_used', ?, ?, '/', ?)",
-        {block.member, seller, named->sellerName, kBlockReason, std::to_string(named->id), named->title,
-         now - block.age});
+        {block.member, seller, named->sellerName, std::string(kBlockReason.zh), std::to_string(named->id),
+         named->title, now - block.age});
   }
 }
 

@@ -287,8 +287,11 @@ TEST_F(CommunityContract, PublishedItemShowsInTheMarketWithItsImages) {
   params["cate_id"] = 10302;  // not a leaf
   expectFailure(postJson("/v1/member_personal_store/publish_items", params, token), 400);
   params["cate_id"] = 1030201;
-  params["price"] = "-1";
-  expectFailure(postJson("/v1/member_personal_store/publish_items", params, token), 400);
+  for (const auto* price : {"-1", "0x10", "0x1p4", "inf"}) {
+    SCOPED_TRACE(price);
+    params["price"] = price;
+    expectFailure(postJson("/v1/member_personal_store/publish_items", params, token), 400);
+  }
   params["price"] = "12.5";
 
   auto reply = postJson("/v1/member_personal_store/publish_items", params, token);

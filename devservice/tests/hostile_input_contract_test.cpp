@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "service_fixture.hpp"
 
 namespace vorlane::dev::testing {
@@ -91,6 +93,32 @@ TEST_F(HostileInput, RefusedBodiesAnswerTheFailureEnvelope) {
     SCOPED_TRACE(c.name);
     expectFailure(postRaw(path, c.body, c.type), c.code);
   }
+  EXPECT_EQ(get(path)["code"], 0);
+}
+
+TEST_F(HostileInput, QueriesOverTheRequestLineLimitAnswerTheFailureEnvelope) {
+  const std::string path = "/v1/used_home/items_list";
+  struct Case {
+    std::string name;
+    std::function<httplib::Result()> send;
+  };
+  const std::vector<Case> cases = {
+      {"GET over 8 KiB",
+       [&] { return client()->Get((path + "?keyword=" + std::string(9000, 'x')).c_str()); }},
+      {"GET of 64 KiB",
+       [&] { return client()->Get((path + "?keyword=" + std::string(65536, 'x')).c_str()); }},
+      {"form post with a long query",
+       [&] {
+         return client()->Post((path + "?keyword=" + std::string(9000, 'x')).c_str(), "ra=1",
+                               "application/x-www-form-urlencoded");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectFailure(parse(c.send()), 414);
+  }
+  // Under the limit the route reads the query and refuses the keyword itself.
+  expectFailure(get(path, {{"keyword", std::string(8000, 'x')}}), 400);
   EXPECT_EQ(get(path)["code"], 0);
 }
 

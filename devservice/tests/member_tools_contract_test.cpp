@@ -95,6 +95,37 @@ TEST_F(MemberToolsContract, RechargeCardCountsOnceForOneMember) {
   expectFailure(get("/v1/member_fund/predepositlog", {{"curpage", "x"}}, token_), 400);
 }
 
+TEST_F(MemberToolsContract, WrongCardNumbersLockTheMemberOutForTenMinutes) {
+  auto sn = cards()[0]["sn"].get<std::string>();
+  auto before = balance(token_);
+  // A burst of guesses: five are looked up, the rest refused without a look.
+  int unknown = 0, refused = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto reply = recharge("88000000000000" + std::to_string(10 + i), token_);
+    unknown += reply["code"] == 404;
+    refused += reply["code"] == 429;
+  }
+  EXPECT_EQ(unknown, 5);
+  EXPECT_EQ(refused, 15);
+
+  // Locked out, even for a real card; other members are not.
+  auto locked = recharge(sn, token_);
+  expectFailure(locked, 429);
+  EXPECT_NE(locked["data"]["error"].get<std::string>().find("10 分钟"), std::string::npos) << locked;
+  auto korean = postForm("/v1/member_fund/rechargecard_add", {{"rc_sn", sn}, {"locale", "ko"}}, token_);
+  EXPECT_NE(korean["data"]["error"].get<std::string>().find("10분"), std::string::npos) << korean;
+  expectFailure(recharge("8800000000000099", other_), 404);
+  advance(599);
+  expectFailure(recharge(sn, token_), 429);
+  EXPECT_NEAR(balance(token_), before, 0.001);
+
+  advance(1);
+  EXPECT_EQ(recharge(sn, token_)["code"], 0);
+  // One more wrong number after the lock does not lock again.
+  expectFailure(recharge("8800000000000098", token_), 404);
+  expectFailure(recharge("8800000000000097", token_), 404);
+}
+
 TEST_F(MemberToolsContract, LedgersPageAndRulesAnswer) {
   auto first = get("/v1/member_points/pointslog", {{"curpage", "1"}}, token_);
   ASSERT_EQ(first["code"], 0) << first;

@@ -106,6 +106,19 @@ TEST_F(MessagesContract, EmptyOrOverLongMessagesAreRefusedAndMarkupIsKeptAsText)
   EXPECT_EQ(messages.back()["message"], "<img src=x onerror=alert(1)>hi");
 }
 
+TEST_F(MessagesContract, MessagesOfOnlyControlCharactersAreBlank) {
+  using namespace std::string_literals;
+  ASSERT_EQ(send(buyer, 2, "hello")["code"], 0);
+  auto before = pull(buyer, 2, 0)["data"]["messages"].size();
+  for (const auto& text : {"\0"s, "\0\0\0\x01"s, " \x1b\x7f\t\0 "s, "\xc2\x85\xc2\x9f"s}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    expectFailure(send(buyer, 2, text), 400);
+  }
+  EXPECT_EQ(pull(buyer, 2, 0)["data"]["messages"].size(), before);
+  ASSERT_EQ(send(buyer, 2, "\0hi\x01"s)["code"], 0);
+  EXPECT_EQ(pull(buyer, 2, 0)["data"]["messages"].back()["message"], "hi");
+}
+
 TEST_F(MessagesContract, UnreadCountsFollowMessagesAndMarkRead) {
   auto chatBefore = count(buyer, "interaction");
   auto senderBefore = count(seller, "interaction");

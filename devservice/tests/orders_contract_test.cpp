@@ -1,6 +1,7 @@
 // member_buy, desktop_payment, member_order and the app's payment against a seeded service.
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include "service_fixture.hpp"
 
@@ -148,6 +149,55 @@ TEST_F(OrdersContract, RefusesOthersLinesAddressesStockAndAChangedPreview) {
   tampered["vat_hash"] = std::string(64, '0');
   expectFailure(place(mine, "5001|1", address, false, tampered), 403);
   EXPECT_TRUE(orders(mine, "1")["data"]["order_group_list"].size() == 1u) << "only the seeded unpaid group";
+}
+
+TEST_F(OrdersContract, APreviewPlacesOneOrderEvenWhenSubmittedTwiceAtOnce) {
+  auto token = signIn("13800000001");
+  auto address = defaultAddress(token);
+  auto stock = stockOf(5022);
+  auto groups = orders(token, "1")["data"]["order_group_list"].size();
+  auto pre = preview(token, "5022|1", address, false)["data"];
+
+  std::vector<json> replies(4);
+  std::vector<std::thread> submits;
+  for (auto& reply : replies) {
+    submits.emplace_back([&] { reply = place(token, "5022|1", address, false, pre); });
+  }
+  for (auto& t : submits) t.join();
+  auto placed = std::count_if(replies.begin(), replies.end(), [](const json& r) { return r["code"] == 0; });
+  EXPECT_EQ(placed, 1);
+  for (const auto& reply : replies) {
+    if (reply["code"] != 0) expectFailure(reply, 403);
+  }
+  auto again = place(token, "5022|1", address, false, pre);
+  expectFailure(again, 403);
+  EXPECT_EQ(stockOf(5022), stock - 1);
+  EXPECT_EQ(orders(token, "1")["data"]["order_group_list"].size(), groups + 1);
+
+  // Buying the same again takes a new preview.
+  auto fresh = preview(token, "5022|1", address, false)["data"];
+  EXPECT_NE(fresh["vat_hash"], pre["vat_hash"]);
+  EXPECT_EQ(place(token, "5022|1", address, false, fresh)["code"], 0);
+  EXPECT_EQ(stockOf(5022), stock - 2);
+}
+
+TEST_F(OrdersContract, APreviewHashPlacesOnlyForItsMemberAndWithinADay) {
+  auto mine = signIn("13800000001");
+  auto theirs = signIn("13800000002");
+  auto address = defaultAddress(mine);
+  auto stock = stockOf(5022);
+  auto their = preview(theirs, "5022|1", defaultAddress(theirs), false)["data"];
+  auto own = preview(mine, "5022|1", address, false)["data"];
+  auto borrowed = own;
+  borrowed["vat_hash"] = their["vat_hash"];
+  expectFailure(place(mine, "5022|1", address, false, borrowed), 403);
+  EXPECT_EQ(stockOf(5022), stock);
+  EXPECT_EQ(place(mine, "5022|1", address, false, own)["code"], 0) << "the refusal spent nothing";
+
+  auto stale = preview(mine, "5022|1", address, false)["data"];
+  advance(86400);
+  expectFailure(place(mine, "5022|1", address, false, stale), 403);
+  EXPECT_EQ(stockOf(5022), stock - 1);
 }
 
 TEST_F(OrdersContract, PaymentCodesAreSingleUseExpireAndBelongToTheMember) {

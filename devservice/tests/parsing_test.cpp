@@ -1,7 +1,8 @@
-// Pure rules: form text decoding and the phone normaliser.
+// Pure rules: form text decoding, numbers in forms, chat message text and the phone normaliser.
 #include <gtest/gtest.h>
 
 #include "api_request.hpp"
+#include "chat.hpp"
 #include "members.hpp"
 
 namespace vorlane::dev {
@@ -14,6 +15,68 @@ TEST(ParseUrlEncoded, DecodesNamesAndValues) {
   EXPECT_EQ(parseUrlEncoded("a&&=x&b=%E5%BB%B6%zz"), (Pairs{{"a", ""}, {"b", "延%zz"}}));
   EXPECT_EQ(parseUrlEncoded("x=%4"), (Pairs{{"x", "%4"}}));
   EXPECT_TRUE(parseUrlEncoded("").empty());
+}
+
+TEST(ParseDecimal, ReadsPlainDecimalNotationOnly) {
+  struct Case {
+    std::string text;
+    std::optional<double> value;
+  };
+  const std::vector<Case> cases = {
+      {"16", 16},
+      {"12.50", 12.5},
+      {" 0.5 ", 0.5},
+      {".5", 0.5},
+      {"7.", 7},
+      {"0x10", std::nullopt},
+      {"0X1p4", std::nullopt},
+      {"1e3", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {".", std::nullopt},
+      {"", std::nullopt},
+      {"1 000", std::nullopt},
+      {"１２", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("\"" + c.text + "\"");
+    EXPECT_EQ(parseDecimal(c.text), c.value);
+  }
+}
+
+TEST(CheckedChatMessage, TrimsWhiteSpaceAndControlCharactersBeforeTheBlankCheck) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::string kept;  // empty: refused as blank
+  };
+  const std::vector<Case> cases = {
+      {"\0"s, ""},
+      {"\0\0\0"s, ""},
+      {"\x01\x1b\x1f\x7f", ""},
+      {" \t\r\n\0 "s, ""},
+      {"\xc2\x85\xc2\x9f", ""},  // C1 controls
+      {"\0hi\x01"s, "hi"},
+      {"你好\xc2\x85", "你好"},
+      {"a\0b"s, "a\0b"s},          // inside, kept as sent
+      {"\xc2\xa0x", "\xc2\xa0x"},  // no-break space is not a control character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    if (c.kept.empty()) {
+      try {
+        checkedChatMessage(c.text);
+        ADD_FAILURE() << "accepted";
+      } catch (const ApiError& e) {
+        EXPECT_EQ(e.code(), kBadRequest);
+      }
+    } else {
+      EXPECT_EQ(checkedChatMessage(c.text), c.kept);
+    }
+  }
 }
 
 struct PhoneCase {

@@ -241,6 +241,7 @@ TEST_F(ProfileContract, BadEditsAreRefused) {
       {"title", ""},         {"title", std::string(121, 'a')},
       {"body", "  "},        {"price", "-1"},
       {"price", "abc"},      {"price", "1e12"},
+      {"price", "0x10"},     {"price", "1e1"},
       {"area_id", 99999999}, {"area_id", "x"},
       {"items_commonid", 1},
   };

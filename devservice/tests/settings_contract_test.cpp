@@ -23,8 +23,9 @@ class SettingsContract : public ServiceTest {
     return postForm("/v1/member_message_center/save_settings", fields, token);
   }
 
-  json blocks(const std::string& token) {
-    return get("/v1/member_ugc_block/block_list", {{"state", "1"}}, token);
+  json blocks(const std::string& token, const std::string& locale = "zh-Hans") {
+    return get("/v1/member_ugc_block/block_list", {{"state", "1"}, {"locale", locale}, {"lang", locale}},
+               token);
   }
 
   json reports(const std::string& token, const std::string& locale = "zh-Hans") {
@@ -169,6 +170,44 @@ TEST_F(SettingsContract, AMemberSeesOnlyTheirOwnReportsWithTheModeratorsAnswer) 
   EXPECT_EQ(mine[0]["inform_items_name"], item["items_name"]);
   for (const auto& report : reports(other)["data"]["inform_list"]) {
     EXPECT_NE(report["inform_id"], added["data"]["inform_id"]);
+  }
+}
+
+TEST_F(SettingsContract, TheMarketsOwnReasonsReadInTheReadersLanguage) {
+  auto blocking = signIn(kBlockingPhone);
+  auto demo = signIn(kDemoPhone);
+  // A block sent from the Korean page, and a report in the member's own words.
+  auto seller = blocks(blocking)["data"]["block_list"][0]["target_author_id"].get<std::int64_t>();
+  ASSERT_EQ(postForm("/v1/member_ugc_block/block_add",
+                     {{"reason", "판매자 콘텐츠 숨김"},
+                      {"target_author_id", std::to_string(seller)},
+                      {"content_type", "personal_used"},
+                      {"content_id", "1001"},
+                      {"block_state", "1"}},
+                     demo)["code"],
+            0);
+  ASSERT_EQ(postForm("/v1/member_inform/inform_add",
+                     {{"reason", "卖家不回消息"}, {"content_type", "personal_used"}, {"content_id", "1001"}},
+                     demo)["code"],
+            0);
+
+  struct Case {
+    std::string locale;
+    std::string block;
+    std::string report;
+  };
+  for (const auto& c : {Case{"zh-Hans", "隐藏卖家内容", "不当闲置商品"},
+                        Case{"ko", "판매자 콘텐츠 숨김", "부적절한 중고 상품"}}) {
+    SCOPED_TRACE(c.locale);
+    for (const auto* token : {&blocking, &demo}) {
+      auto list = blocks(*token, c.locale)["data"]["block_list"];
+      ASSERT_FALSE(list.empty());
+      for (const auto& block : list) EXPECT_EQ(block["reason"], c.block) << block;
+    }
+    auto list = reports(demo, c.locale)["data"]["inform_list"];
+    ASSERT_GT(list.size(), 1u);
+    EXPECT_EQ(list[0]["inform_subject_content"], "卖家不回消息") << "written by the member";
+    for (std::size_t i = 1; i < list.size(); ++i) EXPECT_EQ(list[i]["inform_subject_content"], c.report);
   }
 }
 

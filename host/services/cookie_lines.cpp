@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <span>
 #include <unordered_map>
 
 namespace vorlane::services {
@@ -11,6 +12,9 @@ namespace {
 
 constexpr std::string_view kHeader = "# Netscape HTTP Cookie File\n";
 constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
+// How a request spells its cookies: "Cookie: a=1; b=2".
+constexpr std::string_view kCookieHeaderStart = "Cookie: ";
+constexpr std::string_view kCookiePairFrame = "=; ";
 
 bool isFlag(std::string_view field) { return field == "TRUE" || field == "FALSE"; }
 
@@ -56,19 +60,47 @@ std::optional<CookieLine> readCookieLine(std::string_view line) {
   out.text.append(prefix).append(fields[0]);
   for (std::size_t i = 1; i < fields.size(); ++i) out.text.append("\t").append(i == 2 ? path : fields[i]);
   out.host = lowerHost(fields[0]);
+  out.subdomains = fields[1] == "TRUE";
+  out.pairBytes = fields[5].size() + fields[6].size();
   out.key.append(out.host).append("\t").append(path).append("\t").append(fields[5]);
   out.expires = expires;
   return out;
 }
 
 std::vector<CookieLine> capCookies(std::vector<CookieLine> oldestFirst, const CookieLimits& limits) {
+  // Every host a cookie names, and for each domain the hosts at or under it.
+  std::unordered_map<std::string_view, std::size_t> hostIndex;
+  for (const auto& cookie : oldestFirst) hostIndex.try_emplace(cookie.host, hostIndex.size());
+  std::unordered_map<std::string_view, std::vector<std::size_t>> hostsUnder;
+  for (const auto& [host, index] : hostIndex) {
+    for (std::string_view domain = host;;) {
+      hostsUnder[domain].push_back(index);
+      const auto dot = domain.find('.');
+      if (dot == std::string_view::npos) break;
+      domain.remove_prefix(dot + 1);
+    }
+  }
+  struct Load {
+    std::size_t count = 0;
+    std::size_t bytes = kCookieHeaderStart.size();
+  };
+  std::vector<Load> loads(hostIndex.size());
   std::vector<bool> kept(oldestFirst.size(), false);
-  std::unordered_map<std::string_view, std::size_t> perHost;
   std::size_t total = 0;
-  for (std::size_t i = oldestFirst.size(); i-- > 0;) {
-    auto& count = perHost[oldestFirst[i].host];
-    if (count >= limits.perHost || total >= limits.total) continue;
-    ++count;
+  for (std::size_t i = oldestFirst.size(); i-- > 0 && total < limits.total;) {
+    const auto& cookie = oldestFirst[i];
+    const std::size_t own = hostIndex.at(cookie.host);
+    const std::span<const std::size_t> reached =
+        cookie.subdomains ? std::span<const std::size_t>(hostsUnder.at(cookie.host)) : std::span(&own, 1);
+    const std::size_t bytes = cookie.pairBytes + kCookiePairFrame.size();
+    const bool fits = std::all_of(reached.begin(), reached.end(), [&](std::size_t host) {
+      return loads[host].count < limits.perRequest && loads[host].bytes + bytes <= limits.requestBytes;
+    });
+    if (!fits) continue;
+    for (const auto host : reached) {
+      ++loads[host].count;
+      loads[host].bytes += bytes;
+    }
     ++total;
     kept[i] = true;
   }

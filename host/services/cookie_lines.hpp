@@ -9,18 +9,23 @@
 
 namespace vorlane::services {
 
-// Like a browser's jar: past these, the oldest cookies go first.
+// Past these the oldest cookies go first. A request carries at most 150 cookies in a Cookie header of
+// under 8190 bytes and leaves the rest out without a word, so the jar keeps no more than that for
+// any one host: a kept cookie is always a sent one.
 struct CookieLimits {
   std::size_t total = 3000;
-  std::size_t perHost = 180;
+  std::size_t perRequest = 150;     // cookies that can go to one host together
+  std::size_t requestBytes = 8190;  // "Cookie: " and "name=value; " for each of them
 };
 
 // One Netscape-format cookie line, read.
 struct CookieLine {
-  std::string text;          // normalised line, as written back
-  std::string key;           // domain, path and name: one cookie replaces another with the same key
-  std::string host;          // domain without a leading dot, lower case
-  std::int64_t expires = 0;  // 0: a session cookie
+  std::string text;           // normalised line, as written back
+  std::string key;            // domain, path and name: one cookie replaces another with the same key
+  std::string host;           // domain without a leading dot, lower case
+  bool subdomains = false;    // also sent to the hosts under `host`
+  std::size_t pairBytes = 0;  // name and value
+  std::int64_t expires = 0;   // 0: a session cookie
 };
 
 // The line read leniently: a path that does not start with "/" becomes "/",
@@ -34,7 +39,8 @@ struct CookieLine {
 [[nodiscard]] std::vector<CookieLine> readCookieFile(std::string_view text, std::int64_t now,
                                                      const CookieLimits& limits);
 
-// Keeps the newest `perHost` of each host, then the newest `total`; order kept.
+// Keeps, newest first, each cookie that still fits every host it goes to (its own and, for a
+// domain cookie, the hosts under it that the jar knows) and the `total`; order kept.
 [[nodiscard]] std::vector<CookieLine> capCookies(std::vector<CookieLine> oldestFirst,
                                                  const CookieLimits& limits);
 

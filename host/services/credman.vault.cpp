@@ -40,16 +40,16 @@ void runStoreCall(std::chrono::milliseconds limit, std::function<Result<T>()> wo
   };
   auto pending = std::make_shared<Pending>();
   pending->done = std::move(done);
-  ::vorlane::win::postToUiThreadAfter(limit, [pending] {
+  vorlane::win::postToUiThreadAfter(limit, [pending] {
     pending->answer(makeError(ErrorKind::platform, "the Credential Manager did not answer in time"));
   });
   try {
     std::thread([pending, work = std::move(work)] {
       auto result = work();
-      ::vorlane::win::postToUiThread([pending, result = std::move(result)]() mutable { pending->answer(std::move(result)); });
+      vorlane::win::postToUiThread([pending, result = std::move(result)]() mutable { pending->answer(std::move(result)); });
     }).detach();
   } catch (const std::exception&) {
-    ::vorlane::win::postToUiThread(
+    vorlane::win::postToUiThread(
         [pending] { pending->answer(makeError(ErrorKind::platform, "cannot start a Credential Manager call")); });
   }
 }
@@ -126,7 +126,7 @@ class CredManEntry final : public CredentialEntry {
   // Refusals are answered like the store's own answers: later, on the UI thread.
   template <class T>
   static void answerLater(Done<T> done, Error error) {
-    ::vorlane::win::postToUiThread([done = std::move(done), error = std::move(error)] { done(error); });
+    vorlane::win::postToUiThread([done = std::move(done), error = std::move(error)] { done(error); });
   }
 
   std::wstring target_;

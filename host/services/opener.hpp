@@ -20,7 +20,8 @@ void revealInFileManager(const std::string& path, OpenDone done);
 // line, and reported opened, instead of reaching the system. The release executable never calls it.
 void recordOpenedUrlsTo(std::filesystem::path file);
 
-// http, https, mailto and tel, any letter case; everything else stays closed.
+// http, https, mailto and tel, any letter case; everything else stays closed. Also closed: an
+// address holding a control character, and a mailto address with an attach or attachment field.
 [[nodiscard]] bool isOpenableUrl(std::string_view url);
 
 }  // namespace vorlane::services

@@ -39,6 +39,7 @@ void registerClipboard(CommandTable& table) {
   table.add("clipboard_write_text", [](const Json& args, Reply reply) {
     auto text = stringArg(args, "text");
     if (!text) return reply(text.error());
+    if (const auto whole = checkClipboardText(text.value()); !whole) return reply(whole.error());
     const auto written = writeClipboardText(text.value());
     if (!written) return reply(written.error());
     reply(Json(nullptr));

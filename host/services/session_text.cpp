@@ -12,9 +12,7 @@ Result<Unit> checkSessionText(std::string_view text) {
     return makeError(ErrorKind::invalid_argument,
                      "auth session too large (more than " + std::to_string(kMaxSessionTextBytes) + " bytes)");
   }
-  if (text.find('\0') != std::string_view::npos || !isValidUtf8(text)) {
-    return makeError(ErrorKind::invalid_argument, "not valid text");
-  }
+  if (!isWholeText(text)) return makeError(ErrorKind::invalid_argument, "not valid text");
   if (isBlankText(text)) return makeError(ErrorKind::invalid_argument, "empty auth session");
   return Unit{};
 }

@@ -45,6 +45,10 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+bool isWholeText(std::string_view text) {
+  return text.find('\0') == std::string_view::npos && isValidUtf8(text);
+}
+
 std::string headerText(std::string_view bytes) {
   if (isValidUtf8(bytes)) return std::string(bytes);
   std::string out;

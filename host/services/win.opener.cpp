@@ -26,7 +26,7 @@ std::optional<std::filesystem::path>& recordFile() {
 // own with COM set up as the shell wants it; the answer comes back on the UI thread.
 void onShellThread(std::function<Result<Unit>()> work, OpenDone done) {
   auto answer = [done = std::move(done)](Result<Unit> result) {
-    ::vorlane::win::postToUiThread([done, result = std::move(result)] { done(result); });
+    vorlane::win::postToUiThread([done, result = std::move(result)] { done(result); });
   };
   try {
     std::thread([work = std::move(work), answer] {

@@ -102,10 +102,9 @@ struct Forwarder::Impl {
     ex.roomForMore.notify_all();
   }
 
-  // Ends a blocking WinHTTP call of the exchange from another thread. Caller holds `mutex`.
-  static void abort(Exchange& ex) {
-    if (ex.handle != nullptr) WinHttpCloseHandle(std::exchange(ex.handle, nullptr));
-  }
+  // The hop's request handle, taken so that exactly one caller closes it; closing it also ends
+  // a blocking call on it in another thread. Taken under `mutex`, closed outside it.
+  static InternetPtr takeHandle(Exchange& ex) { return InternetPtr(std::exchange(ex.handle, nullptr)); }
 
   std::shared_ptr<Exchange> find(const std::map<std::uint64_t, std::shared_ptr<Exchange>>& handles,
                                  std::uint64_t handle) {
@@ -261,8 +260,9 @@ struct Forwarder::Impl {
   }
 
   void closeRequest(Exchange& ex) {
+    InternetPtr handle;
     const std::lock_guard guard(mutex);
-    abort(ex);
+    handle = takeHandle(ex);
   }
 
   void readBody(const std::shared_ptr<Exchange>& ex) {
@@ -315,11 +315,12 @@ struct Forwarder::Impl {
   void cancelExchange(const std::shared_ptr<Exchange>& ex) {
     std::function<void(Result<ResponseHead>)> sendDone;
     std::function<void(Result<BodyPiece>)> readDone;
+    InternetPtr handle;
     {
       const std::lock_guard guard(mutex);
       ex->cancelled = true;
       release(*ex);
-      abort(*ex);
+      handle = takeHandle(*ex);
       sendDone = std::exchange(ex->pendingSend, nullptr);
       readDone = std::exchange(ex->pendingRead, nullptr);
       std::string().swap(ex->buffer);

@@ -1,10 +1,12 @@
 // The real host under Xvfb, driven by WebKitWebDriver through its automation variant.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/scope.hpp"
 #include "webdriver_client.hpp"
@@ -15,6 +17,18 @@ namespace {
 
 constexpr const char* kTitle = "Vorlane · 沃岚";
 constexpr auto kPatience = std::chrono::seconds(180);
+
+// What a program outside the toolkit (xclip) pastes from the clipboard; nullopt when it got nothing
+// within its time.
+std::optional<std::string> pasteElsewhere() {
+  FILE* pipe = popen("timeout 10 xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null", "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string text;
+  char chunk[64 * 1024];
+  for (std::size_t got = 0; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, got);
+  if (pclose(pipe) != 0) return std::nullopt;
+  return text;
+}
 
 class HostWindowTest : public ::testing::Test {
  protected:
@@ -104,6 +118,39 @@ TEST_F(HostWindowTest, BridgeAnswersAndTheRefusalsHold) {
       "window.__VORLANE_HOST__.invoke('load_auth_session', a).then(v => done({ok: v}), e => done({error: "
       "e.message}));");
   EXPECT_TRUE(cyclic.contains("error")) << cyclic.dump();
+}
+
+// 512 KiB goes to another program in an incremental transfer; it gets all of it, twice, and the
+// window goes on answering. A text the clipboard would cut is refused and what it held stays.
+TEST_F(HostWindowTest, ClipboardServesALargeCopyAndRefusesACutOne) {
+  waitForPage();
+  constexpr int kLines = 8192;  // 64 bytes each, numbered, so a lost or repeated piece shows
+  std::string expected;
+  for (int i = 0; i < kLines; ++i) {
+    const std::string number = std::to_string(i);
+    expected += std::string(63 - number.size(), '.') + number + "\n";
+  }
+  const auto copied = session_->executeAsync(
+      "const done = arguments[arguments.length - 1];"
+      "const text = Array.from({length: " +
+      std::to_string(kLines) +
+      "}, (_, i) => String(i).padStart(63, '.') + '\\n').join('');"
+      "window.__VORLANE_HOST__.invoke('clipboard_write_text', {text}).then(v => done({ok: v}), e => "
+      "done({error: e.message}));");
+  ASSERT_EQ(copied, Json({{"ok", nullptr}}));
+  for (int paste = 1; paste <= 2; ++paste) {
+    const auto pasted = pasteElsewhere();
+    ASSERT_TRUE(pasted.has_value()) << "paste " << paste << ": nothing within 10 s (is xclip installed?)";
+    EXPECT_EQ(pasted->size(), expected.size()) << "paste " << paste;
+    EXPECT_TRUE(*pasted == expected) << "paste " << paste;
+  }
+
+  EXPECT_EQ(invoke("clipboard_write_text", {{"text", std::string("a\0b", 3)}}),
+            Json({{"error", "not valid text"}}));
+  EXPECT_TRUE(pasteElsewhere() == expected);
+  EXPECT_EQ(invoke("clipboard_write_text", {{"text", "链接 https://example.com/i/1"}}),
+            Json({{"ok", nullptr}}));
+  EXPECT_EQ(pasteElsewhere(), "链接 https://example.com/i/1");
 }
 
 TEST_F(HostWindowTest, PolicyComesWithThePageDocument) {

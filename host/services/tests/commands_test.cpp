@@ -60,9 +60,26 @@ TEST_F(ServiceCommandsTest, OpenerRefusesBeforeAskingTheSystem) {
     ASSERT_TRUE(answer.has_value()) << args.dump();  // answered at once
     EXPECT_FALSE(answer->ok()) << args.dump();
   }
+  for (const char* url : {"mailto:a@example.com?attach=/etc/passwd", "https://example.com/\r\nX: 1"}) {
+    const auto answer = call("opener_open_url", {{"url", url}});
+    ASSERT_TRUE(answer.has_value()) << url;
+    ASSERT_FALSE(answer->ok()) << url;
+    EXPECT_EQ(answer->error().message, "only http, https, mailto and tel links can be opened") << url;
+  }
   const auto missing = call("opener_reveal_item", {{"path", (appData_ / "no-such-file").string()}});
   ASSERT_TRUE(missing.has_value());
   EXPECT_FALSE(missing->ok());
+}
+
+// A text the system clipboard would cut is refused before the clipboard is touched (here there is
+// not even a display), the way the vault refuses it.
+TEST_F(ServiceCommandsTest, ClipboardRefusesTextItWouldCut) {
+  for (const auto& text : {std::string("a\0b", 3), std::string("\0", 1)}) {
+    const auto answer = call("clipboard_write_text", {{"text", text}});
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->ok());
+    EXPECT_EQ(answer->error().message, "not valid text");
+  }
 }
 
 }  // namespace

@@ -49,10 +49,40 @@ TEST(CookieLines, CapEvictsTheOldestPerHostThenOverall) {
   for (int i = 0; i < 6; ++i) cookies.push_back(*readCookieLine(line("a.test", "a" + std::to_string(i))));
   for (int i = 0; i < 3; ++i) cookies.push_back(*readCookieLine(line("b.test", "b" + std::to_string(i))));
   cookies.insert(cookies.begin() + 2, *readCookieLine(line(".A.test", "a-dot")));  // same host
-  const auto capped = capCookies(cookies, CookieLimits{.total = 6, .perHost = 4});
+  const auto capped = capCookies(cookies, CookieLimits{.total = 6, .perRequest = 4});
   EXPECT_EQ(names(capped), (std::vector<std::string>{"a3", "a4", "a5", "b0", "b1", "b2"}));
-  const auto perHostOnly = capCookies(cookies, CookieLimits{.total = 100, .perHost = 4});
+  const auto perHostOnly = capCookies(cookies, CookieLimits{.total = 100, .perRequest = 4});
   EXPECT_EQ(names(perHostOnly), (std::vector<std::string>{"a2", "a3", "a4", "a5", "b0", "b1", "b2"}));
+}
+
+// A domain cookie goes to every host under its domain, so it counts against each of them; a host
+// cookie only against its own host. Bytes count like the request's Cookie header.
+TEST(CookieLines, CapKeepsWhatOneRequestCarries) {
+  const auto domainLine = [](const std::string& name) {
+    return ".shop.test\tTRUE\t/\tTRUE\t0\t" + name + "\tv";
+  };
+  std::vector<CookieLine> cookies;
+  cookies.push_back(*readCookieLine(line("api.shop.test", "h0")));
+  cookies.push_back(*readCookieLine(domainLine("d0")));
+  cookies.push_back(*readCookieLine(line("api.shop.test", "h1")));
+  cookies.push_back(*readCookieLine(line("other.test", "o0")));
+  cookies.push_back(*readCookieLine(domainLine("d1")));
+  cookies.push_back(*readCookieLine(line("shop.test", "s0")));
+  cookies.push_back(*readCookieLine(line("api.shop.test", "h2")));
+  const auto capped = capCookies(cookies, CookieLimits{.total = 100, .perRequest = 3});
+  // api.shop.test takes h2, d1 and h1 and is full: d0 goes although shop.test had room for it.
+  EXPECT_EQ(names(capped), (std::vector<std::string>{"h1", "o0", "d1", "s0", "h2"}));
+
+  // "Cookie: " is 8 bytes and each "k0=0123456789; " 15: two take 38, three 53.
+  std::vector<CookieLine> sized;
+  for (int i = 0; i < 3; ++i)
+    sized.push_back(*readCookieLine(line("a.test", "k" + std::to_string(i), "0123456789")));
+  EXPECT_EQ(names(capCookies(sized, CookieLimits{.requestBytes = 38})),
+            (std::vector<std::string>{"k1", "k2"}));
+  EXPECT_EQ(names(capCookies(sized, CookieLimits{.requestBytes = 53})),
+            (std::vector<std::string>{"k0", "k1", "k2"}));
+  EXPECT_EQ(names(capCookies(sized, CookieLimits{.requestBytes = 52})),
+            (std::vector<std::string>{"k1", "k2"}));
 }
 
 class CookieJarFileTest : public ::testing::Test {
@@ -128,7 +158,7 @@ TEST_F(CookieJarFileTest, NewCookiesPastTheCapEvictTheOldestInMemoryAndOnDisk) {
   std::string text;
   for (int i = 0; i < 5; ++i) text += line("127.0.0.1", "c" + std::to_string(i)) + "\n";
   write(file(), text);
-  CookieJar jar(file(), CookieLimits{.total = 4, .perHost = 4});
+  CookieJar jar(file(), CookieLimits{.total = 4, .perRequest = 4});
   EXPECT_EQ(held(jar), 4u);
   EXPECT_EQ(read().find("\tc0\t"), std::string::npos);  // the oldest went at load
 
@@ -144,7 +174,7 @@ TEST_F(CookieJarFileTest, NewCookiesPastTheCapEvictTheOldestInMemoryAndOnDisk) {
   EXPECT_EQ(held(jar), 4u);
 
   // The file keeps arrival order, so the next restart evicts the right one.
-  CookieJar again(file(), CookieLimits{.total = 3, .perHost = 3});
+  CookieJar again(file(), CookieLimits{.total = 3, .perRequest = 3});
   EXPECT_EQ(read().find("\tc2\t"), std::string::npos);
   EXPECT_NE(read().find("\tfresh\t"), std::string::npos);
 }

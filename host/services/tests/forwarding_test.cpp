@@ -200,6 +200,17 @@ class ForwardingTest : public ::testing::Test {
       response.set_header("Set-Cookie", "odd=1; Path=v1; Secure");
       response.set_content("{}", "application/json");
     });
+    // Sets `count` cookies <name><first>... with values of `size` bytes.
+    s.Get("/v1/set-cookies", [](const httplib::Request& request, httplib::Response& response) {
+      const auto name = request.get_param_value("name");
+      const int first = std::stoi(request.get_param_value("first"));
+      const int count = std::stoi(request.get_param_value("count"));
+      const std::string value(std::stoul(request.get_param_value("size")), 'v');
+      for (int i = first; i < first + count; ++i) {
+        response.headers.emplace("Set-Cookie", name + std::to_string(i) + "=" + value + "; Path=/");
+      }
+      response.set_content("{}", "application/json");
+    });
     s.Get("/v1/cookie", [](const httplib::Request& request, httplib::Response& response) {
       response.set_content(headerOr(request, "Cookie"), "text/plain");
     });
@@ -386,6 +397,40 @@ TEST_F(ForwardingTest, AnOddCookieDoesNotCostTheSessionAfterARestart) {
   ASSERT_TRUE(cookie.ok()) << cookie.error().message;
   EXPECT_NE(cookie.value().body.find("sid=abc123"), std::string::npos) << cookie.value().body;
   EXPECT_NE(cookie.value().body.find("odd=1"), std::string::npos) << cookie.value().body;
+}
+
+// However many cookies the service has set, the newest go out with the next request and again after
+// a restart: the jar keeps no more than one request can carry, in number and in bytes.
+TEST_F(ForwardingTest, TheNewestCookiesAreSentHoweverManyTheServiceSet) {
+  struct Case {
+    int count;
+    std::size_t valueSize;
+    std::string name;
+  };
+  // More than the 150 cookies a request carries; more than the 8 KiB of its header, under names
+  // longer than the newest one's (the client sends longer names first).
+  for (const auto& c : {Case{200, 1, "k"}, Case{40, 600, "bulk"}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " cookies of " + std::to_string(c.valueSize) + " bytes");
+    std::filesystem::remove_all(appData_);
+    startHost();
+    // A reply carries at most 40 here; the client takes no more than 50 from one reply.
+    for (int first = 0; first < c.count; first += 40) {
+      const auto set = fetch("/v1/set-cookies?name=" + c.name + "&first=" + std::to_string(first) +
+                             "&count=" + std::to_string(std::min(40, c.count - first)) +
+                             "&size=" + std::to_string(c.valueSize));
+      ASSERT_TRUE(set.ok()) << set.error().message;
+    }
+    ASSERT_TRUE(fetch("/v1/set-cookie").ok());  // the newest of all, with the shortest name
+    for (const bool restarted : {false, true}) {
+      if (restarted) startHost();
+      const auto sent = fetch("/v1/cookie");
+      ASSERT_TRUE(sent.ok()) << sent.error().message;
+      const auto& header = sent.value().body;
+      EXPECT_NE(header.find("sid=abc123"), std::string::npos) << "restarted " << restarted;
+      EXPECT_NE(header.find(c.name + std::to_string(c.count - 1) + "="), std::string::npos)
+          << "restarted " << restarted;
+    }
+  }
 }
 
 TEST_F(ForwardingTest, CorruptOrMissingCookieFileGivesAnEmptyJar) {

@@ -58,7 +58,7 @@ TEST(HeaderText, KeepsUtf8AndReadsOtherBytesAsLatin1) {
   EXPECT_EQ(headerText("\xed\xa0\x80"), "\u00ed\u00a0\u0080");  // a surrogate is not UTF-8
 }
 
-TEST(OpenableUrl, OnlyWebMailAndPhone) {
+TEST(OpenableUrl, OnlyWebMailAndPhoneWithoutAttachmentsOrControls) {
   struct Case {
     const char* url;
     bool allowed;
@@ -76,6 +76,22 @@ TEST(OpenableUrl, OnlyWebMailAndPhone) {
       {":https", false},
       {"smb://host/share", false},
       {"httpsx://example.com", false},
+      // Mail programs that take an attachment from the address would attach a local file.
+      {"mailto:a@example.com?subject=Hi&body=attach%20this", true},
+      {"mailto:a@example.com?attach=/etc/passwd", false},
+      {"mailto:a@example.com?subject=x&Attachment=%2Fetc%2Fpasswd", false},
+      {"MAILTO:a@example.com?%61ttach=/etc/passwd", false},
+      {"mailto:?to=a@example.com;attachment=~/.ssh/id_rsa", false},
+      {"mailto:a@example.com?subject=x?attach=/etc/passwd", false},
+      {"https://example.com/?attach=report.pdf", true},
+      // Control characters never reach the handler; encoded ones are the address's business.
+      {"https://example.com/?q=%0D%0AX-Injected:%201", true},
+      {"https://example.com/\r\nX-Injected: 1", false},
+      {"https://example.com/a\tb", false},
+      {"https://example.com/\x7f", false},
+      {"https://example.com/\xc2\x85", false},  // NEXT LINE, a C1 control
+      {"tel:+86\n123", false},
+      {"mailto:a@example.com?body=line%0D%0Aline", true},
   };
   for (const auto& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.allowed) << c.url;
 }

@@ -131,7 +131,7 @@ TEST_F(WindowsForwardingTest, AGetAndAPostWithABodyReachTheService) {
   EXPECT_EQ(got["method"], "GET");
   EXPECT_EQ(got["userAgent"], Forwarder::userAgent());
   const std::string text = "沃岚 안녕 " + std::string(3000, 'x');
-  const auto posted = echo("POST", base64Encode(text, std::nullopt));
+  const auto posted = echo("POST", base64Encode(text));
   EXPECT_EQ(posted["method"], "POST");
   EXPECT_EQ(posted["body"], text);
   EXPECT_EQ(posted["contentType"], "text/plain");
