@@ -47,9 +47,9 @@ Result<std::unique_ptr<MainWindow>> MainWindow::open(const HostContext& host, co
   std::unique_ptr<MainWindow> main(new MainWindow(host, commands));
   // Hidden until it has its size for the monitor it opens on. No menu, and the window accepts
   // no dropped files (DragAcceptFiles is never called).
-  const HWND window = CreateWindowExW(0, kClassName, toWide(host.window.title).c_str(), kStyle, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                                      main.get());
+  const HWND window =
+      CreateWindowExW(0, kClassName, toWide(host.window.title).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, main.get());
   if (window == nullptr) return makeError(ErrorKind::platform, "cannot create the main window");
   main->placeCentred();
 
@@ -72,9 +72,11 @@ Result<std::unique_ptr<MainWindow>> MainWindow::open(const HostContext& host, co
   return main;
 }
 
-MainWindow::MainWindow(const HostContext& host, const CommandTable& commands) : host_(host), commands_(commands) {
+MainWindow::MainWindow(const HostContext& host, const CommandTable& commands)
+    : host_(host), commands_(commands) {
   windowCommands_.add("window_start_dragging", [this](const Json&, Reply reply) { reply(startDragging()); });
-  windowCommands_.add("window_toggle_maximize", [this](const Json&, Reply reply) { reply(toggleMaximize()); });
+  windowCommands_.add("window_toggle_maximize",
+                      [this](const Json&, Reply reply) { reply(toggleMaximize()); });
   windowCommands_.add("window_edit_menu_labels", [this](const Json& args, Reply reply) {
     auto labels = editMenuLabelsFrom(args);
     if (!labels) return reply(labels.error());
@@ -121,7 +123,8 @@ LRESULT CALLBACK MainWindow::onMessage(HWND window, UINT message, WPARAM wParam,
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_GETMINMAXINFO: {
-      const SIZE least = frameSizeFor(host_.window.minWidth, host_.window.minHeight, GetDpiForWindow(window_), kStyle);
+      const SIZE least =
+          frameSizeFor(host_.window.minWidth, host_.window.minHeight, GetDpiForWindow(window_), kStyle);
       reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {least.cx, least.cy};
       return 0;
     }

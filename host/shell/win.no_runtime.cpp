@@ -17,7 +17,8 @@ struct NoticeText {
 NoticeText noticeText(NoticeLanguage language) {
   if (language == NoticeLanguage::korean) {
     return {L"Vorlane",
-            L"Vorlane을 실행하려면 Microsoft Edge WebView2 런타임이 필요하지만 이 PC에 설치되어 있지 않습니다.\n\n"
+            L"Vorlane을 실행하려면 Microsoft Edge WebView2 런타임이 필요하지만 이 PC에 설치되어 있지 "
+            L"않습니다.\n\n"
             L"공식 다운로드 페이지를 여시겠습니까? 설치한 뒤 Vorlane을 다시 시작하세요."};
   }
   return {L"Vorlane",
@@ -28,12 +29,14 @@ NoticeText noticeText(NoticeLanguage language) {
 }  // namespace
 
 NoticeLanguage noticeLanguageFor(LANGID userInterfaceLanguage) {
-  return PRIMARYLANGID(userInterfaceLanguage) == LANG_KOREAN ? NoticeLanguage::korean : NoticeLanguage::chinese;
+  return PRIMARYLANGID(userInterfaceLanguage) == LANG_KOREAN ? NoticeLanguage::korean
+                                                             : NoticeLanguage::chinese;
 }
 
 void explainMissingRuntime(const CommandTable& commands) {
   const auto text = noticeText(noticeLanguageFor(GetUserDefaultUILanguage()));
-  const int choice = MessageBoxW(nullptr, text.body, text.caption, MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND);
+  const int choice =
+      MessageBoxW(nullptr, text.body, text.caption, MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND);
   const CommandHandler* open = commands.find("opener_open_url");
   if (choice != IDYES || open == nullptr) return;
 

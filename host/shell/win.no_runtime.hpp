@@ -1,14 +1,16 @@
 #pragma once
 
-#include <string_view>
 #include <windows.h>
+
+#include <string_view>
 
 #include "core/command.hpp"
 
 namespace vorlane::shell {
 
 // The official page that offers the WebView2 runtime.
-inline constexpr std::string_view kRuntimeDownloadPage = "https://developer.microsoft.com/microsoft-edge/webview2/";
+inline constexpr std::string_view kRuntimeDownloadPage =
+    "https://developer.microsoft.com/microsoft-edge/webview2/";
 
 enum class NoticeLanguage { chinese, korean };
 

@@ -53,7 +53,8 @@ Result<std::unique_ptr<WebView>> WebView::start(HWND parent, const RuntimeInstal
   std::unique_ptr<WebView> web(new WebView(parent, options, std::move(onFailed)));
   std::weak_ptr<WebView*> self = web->self_;
   auto done = Handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                      wv2::ICoreWebView2Environment*>::make([self](HRESULT result, wv2::ICoreWebView2Environment* env) {
+                      wv2::ICoreWebView2Environment*>::make([self](HRESULT result,
+                                                                   wv2::ICoreWebView2Environment* env) {
     const auto alive = self.lock();
     return alive ? (*alive)->onEnvironment(result, env) : S_OK;
   });
@@ -99,12 +100,14 @@ HRESULT WebView::onEnvironment(HRESULT result, wv2::ICoreWebView2Environment* en
   }
   environment_ = ComPtr<wv2::ICoreWebView2Environment>::retain(environment);
   std::weak_ptr<WebView*> self = self_;
-  auto done = Handler<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                      wv2::ICoreWebView2Controller*>::make([self](HRESULT hr, wv2::ICoreWebView2Controller* c) {
-    const auto alive = self.lock();
-    return alive ? (*alive)->onController(hr, c) : S_OK;
-  });
-  if (FAILED(environment_->CreateCoreWebView2Controller(parent_, done.get()))) fail("no web view for the window");
+  auto done =
+      Handler<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+              wv2::ICoreWebView2Controller*>::make([self](HRESULT hr, wv2::ICoreWebView2Controller* c) {
+        const auto alive = self.lock();
+        return alive ? (*alive)->onController(hr, c) : S_OK;
+      });
+  if (FAILED(environment_->CreateCoreWebView2Controller(parent_, done.get())))
+    fail("no web view for the window");
   return S_OK;
 }
 
@@ -164,8 +167,9 @@ void WebView::configure() {
               wv2::ICoreWebView2WebMessageReceivedEventArgs*>::make(forward(&WebView::onMessage))
           .get(),
       &token);
-  const auto navigation = Handler<wv2::ICoreWebView2NavigationStartingEventHandler, wv2::ICoreWebView2*,
-                                  wv2::ICoreWebView2NavigationStartingEventArgs*>::make(forward(&WebView::onNavigation));
+  const auto navigation =
+      Handler<wv2::ICoreWebView2NavigationStartingEventHandler, wv2::ICoreWebView2*,
+              wv2::ICoreWebView2NavigationStartingEventArgs*>::make(forward(&WebView::onNavigation));
   view_->add_NavigationStarting(navigation.get(), &token);
   view_->add_FrameNavigationStarting(navigation.get(), &token);
   view_->add_NewWindowRequested(
@@ -186,17 +190,18 @@ void WebView::addScripts(std::size_t next) {
     return;
   }
   std::weak_ptr<WebView*> self = self_;
-  auto done = Handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
-                      LPCWSTR>::make([self, next](HRESULT result, LPCWSTR) {
-    const auto alive = self.lock();
-    if (!alive) return S_OK;
-    if (FAILED(result)) {
-      (*alive)->fail("a host script was refused");
-      return S_OK;
-    }
-    (*alive)->addScripts(next + 1);
-    return S_OK;
-  });
+  auto done =
+      Handler<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>::make(
+          [self, next](HRESULT result, LPCWSTR) {
+            const auto alive = self.lock();
+            if (!alive) return S_OK;
+            if (FAILED(result)) {
+              (*alive)->fail("a host script was refused");
+              return S_OK;
+            }
+            (*alive)->addScripts(next + 1);
+            return S_OK;
+          });
   const std::wstring source = toWide(scripts[next]);
   if (FAILED(view_->AddScriptToExecuteOnDocumentCreated(source.c_str(), done.get()))) {
     fail("a host script was refused");
@@ -206,7 +211,8 @@ void WebView::addScripts(std::size_t next) {
 HRESULT WebView::serve(wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
   ComPtr<wv2::ICoreWebView2WebResourceRequest> request;
   wv2::TaskString uri;
-  if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(uri.put()))) return S_OK;
+  if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(uri.put())))
+    return S_OK;
   const std::string url = toUtf8(uri.value());
 
   ComPtr<wv2::ICoreWebView2WebResourceResponse> response;
@@ -226,15 +232,15 @@ HRESULT WebView::serve(wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
 HRESULT WebView::onMessage(wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
   wv2::TaskString source;
   wv2::TaskString text;
-  if (FAILED(args->get_Source(source.put())) || FAILED(args->TryGetWebMessageAsString(text.put()))) return S_OK;
+  if (FAILED(args->get_Source(source.put())) || FAILED(args->TryGetWebMessageAsString(text.put())))
+    return S_OK;
   // Only the page's own documents are answered: nothing goes back to another origin.
   const std::string caller = originOf(toUtf8(source.value()));
   if (caller != host_.appOrigin) return S_OK;
 
   const std::string message = toUtf8(text.value());
   const auto space = message.find(' ');
-  if (space == 0 || space == std::string::npos ||
-      message.find_first_not_of("0123456789") != space) {
+  if (space == 0 || space == std::string::npos || message.find_first_not_of("0123456789") != space) {
     return S_OK;  // not a call the bridge script made
   }
   std::weak_ptr<ComPtr<wv2::ICoreWebView2>> target = replyTarget_;

@@ -23,7 +23,8 @@
 namespace vorlane::shell {
 namespace {
 
-constexpr wchar_t kClientKeyTail[] = L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr wchar_t kClientKeyTail[] =
+    L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 
 std::optional<std::wstring> readText(HKEY root, const std::wstring& key, const wchar_t* name) {
   DWORD bytes = 0;
@@ -123,7 +124,8 @@ std::optional<RuntimeInstall> findInstalledRuntime() {
     const auto version = readText(place.root, key, L"pv");
     if (!version || !installedVersion(*version)) continue;
     std::filesystem::path location;
-    if (const auto named = readText(place.root, key, L"location"); named && !named->empty()) location = *named;
+    if (const auto named = readText(place.root, key, L"location"); named && !named->empty())
+      location = *named;
     if (!location.is_absolute()) {
       location = knownFolder(place.defaultBase) / L"Microsoft" / L"EdgeWebView" / L"Application";
     }
@@ -135,8 +137,9 @@ std::optional<RuntimeInstall> findInstalledRuntime() {
   return best;
 }
 
-Result<Unit> startEnvironment(const RuntimeInstall& runtime, const std::filesystem::path& userDataFolder,
-                              wv2::ComPtr<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done) {
+Result<Unit> startEnvironment(
+    const RuntimeInstall& runtime, const std::filesystem::path& userDataFolder,
+    wv2::ComPtr<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done) {
   // Never unloaded: the runtime's objects live in it until the process ends.
   HMODULE library = LoadLibraryExW(runtime.clientLibrary.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!library) return makeError(ErrorKind::platform, "cannot load the WebView2 runtime");
@@ -145,11 +148,12 @@ Result<Unit> startEnvironment(const RuntimeInstall& runtime, const std::filesyst
   if (!create) return makeError(ErrorKind::platform, "the WebView2 runtime has no environment entry");
   std::error_code error;
   std::filesystem::create_directories(userDataFolder, error);
-  const auto options = wv2::ComPtr<wv2::ICoreWebView2EnvironmentOptions>::adopt(
-      new EnvironmentOptions(runtime.version));
+  const auto options =
+      wv2::ComPtr<wv2::ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions(runtime.version));
   const HRESULT started = create(TRUE, 0, userDataFolder.c_str(), options.get(), done.get());
   if (FAILED(started)) {
-    return makeError(ErrorKind::platform, "the WebView2 runtime did not start (" + std::to_string(started) + ")");
+    return makeError(ErrorKind::platform,
+                     "the WebView2 runtime did not start (" + std::to_string(started) + ")");
   }
   return Unit{};
 }

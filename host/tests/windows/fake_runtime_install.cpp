@@ -5,7 +5,8 @@
 namespace vorlane::testing {
 namespace {
 
-constexpr wchar_t kClientKey[] = L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr wchar_t kClientKey[] =
+    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 
 void setText(const wchar_t* name, const std::wstring& value) {
   RegSetKeyValueW(HKEY_CURRENT_USER, kClientKey, name, REG_SZ, value.c_str(),
@@ -20,7 +21,8 @@ std::filesystem::path installFakeRuntime() {
   std::filesystem::create_directories(folder);
   const auto library = folder / L"EmbeddedBrowserWebView.dll";
   std::error_code busy;  // already loaded by a run before: the same file
-  std::filesystem::copy_file(VORLANE_FAKE_RUNTIME, library, std::filesystem::copy_options::overwrite_existing, busy);
+  std::filesystem::copy_file(VORLANE_FAKE_RUNTIME, library, std::filesystem::copy_options::overwrite_existing,
+                             busy);
   setText(L"pv", kFakeRuntimeVersion);
   setText(L"location", location.wstring());
   return library;

@@ -1,6 +1,8 @@
 // A WebView2 runtime of our own for the shell's tests: the same entry point and interfaces
 // as the installed runtime (declared in shell/wv2.hpp), recording what the shell asks and
 // playing the page's side when the test says so. It draws nothing and runs no script.
+#include "fake_webview2.hpp"
+
 #include <shlwapi.h>
 
 #include <deque>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "fake_webview2.hpp"
 #include "shell/wv2.com.hpp"
 #include "shell/wv2.hpp"
 
@@ -84,7 +85,8 @@ class Request final : public Object<ICoreWebView2WebResourceRequest> {
 
 class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  explicit ResourceArgs(std::wstring uri) : request_(ComPtr<ICoreWebView2WebResourceRequest>::adopt(new Request(std::move(uri)))) {}
+  explicit ResourceArgs(std::wstring uri)
+      : request_(ComPtr<ICoreWebView2WebResourceRequest>::adopt(new Request(std::move(uri)))) {}
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
     *request = request_.get();
     request_->AddRef();
@@ -124,11 +126,25 @@ class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventA
  public:
   explicit NavigationArgs(std::wstring uri) : uri_(std::move(uri)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return taskCopy(uri_, uri); }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { *value = TRUE; return S_OK; }
-  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { *value = FALSE; return S_OK; }
-  HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override { *cancel = cancel_; return S_OK; }
-  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override { cancel_ = cancel; return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    *value = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
+    *value = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    return S_OK;
+  }
   BOOL cancel_ = FALSE;
 
  private:
@@ -141,7 +157,10 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return taskCopy(uri_, uri); }
   HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override { handled_ = handled; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
   BOOL handled_ = FALSE;
 
  private:
@@ -150,14 +169,14 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
 
 class Settings final : public Object<ICoreWebView2Settings> {
  public:
-#define VORLANE_FAKE_SETTING(name)                                                              \
-  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override {                                  \
-    *value = theLog().settings[#name];                                                          \
-    return S_OK;                                                                                \
-  }                                                                                             \
-  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {                                   \
-    theLog().settings[#name] = value;                                                           \
-    return S_OK;                                                                                \
+#define VORLANE_FAKE_SETTING(name)                             \
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { \
+    *value = theLog().settings[#name];                         \
+    return S_OK;                                               \
+  }                                                            \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {  \
+    theLog().settings[#name] = value;                          \
+    return S_OK;                                               \
   }
   VORLANE_FAKE_SETTING(IsScriptEnabled)
   VORLANE_FAKE_SETTING(IsWebMessageEnabled)
@@ -234,14 +253,22 @@ class View final : public Object<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_HistoryChanged(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_PermissionRequested(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventToken) override { return E_NOTIMPL; }
@@ -251,22 +278,30 @@ class View final : public Object<ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR, UnusedHandler*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR, UnusedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR, IUnknown**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR, VARIANT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventToken) override { return E_NOTIMPL; }
@@ -296,7 +331,9 @@ class Controller final : public Object<ICoreWebView2Controller4> {
   HRESULT STDMETHODCALLTYPE put_RasterizationScale(double) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_BoundsMode(int*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_BoundsMode(int) override { return E_NOTIMPL; }
@@ -336,7 +373,9 @@ class Controller final : public Object<ICoreWebView2Controller4> {
   HRESULT STDMETHODCALLTYPE remove_GotFocus(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_LostFocus(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_LostFocus(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND) override { return E_NOTIMPL; }
@@ -360,7 +399,8 @@ class Environment final : public Object<ICoreWebView2Environment> {
     });
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
+                                                      LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** response) override {
     *response = new Response(content, status, reason, headers);
     return S_OK;
@@ -377,27 +417,31 @@ class Control final : public FakeRuntimeControl {
     bool matched = false;
     for (const auto& filter : theLog().filters) matched = matched || filterMatches(filter, uri);
     if (!matched) return {};
-    for (const auto& handler : theController->view->resources) handler->Invoke(theController->view.get(), args.get());
+    for (const auto& handler : theController->view->resources)
+      handler->Invoke(theController->view.get(), args.get());
     return args->answer();
   }
 
   void postFromPage(const std::wstring& source, const std::wstring& message) override {
     if (!theController) return;
     auto args = ComPtr<MessageArgs>::adopt(new MessageArgs(source, message));
-    for (const auto& handler : theController->view->messages) handler->Invoke(theController->view.get(), args.get());
+    for (const auto& handler : theController->view->messages)
+      handler->Invoke(theController->view.get(), args.get());
   }
 
   bool navigate(const std::wstring& uri) override {
     if (!theController) return false;
     auto args = ComPtr<NavigationArgs>::adopt(new NavigationArgs(uri));
-    for (const auto& handler : theController->view->navigation) handler->Invoke(theController->view.get(), args.get());
+    for (const auto& handler : theController->view->navigation)
+      handler->Invoke(theController->view.get(), args.get());
     return args->cancel_ == FALSE;
   }
 
   bool openWindow(const std::wstring& uri) override {
     if (!theController) return false;
     auto args = ComPtr<NewWindowArgs>::adopt(new NewWindowArgs(uri));
-    for (const auto& handler : theController->view->newWindow) handler->Invoke(theController->view.get(), args.get());
+    for (const auto& handler : theController->view->newWindow)
+      handler->Invoke(theController->view.get(), args.get());
     return args->handled_ != FALSE;
   }
 };
@@ -417,7 +461,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   if (runtimeType != 0 || !handler || !options) return E_INVALIDARG;
   theLog().userDataFolder = userDataFolder ? userDataFolder : L"";
   wv2::TaskString target;
-  if (FAILED(options->get_TargetCompatibleBrowserVersion(target.put())) || target.value().empty()) return E_INVALIDARG;
+  if (FAILED(options->get_TargetCompatibleBrowserVersion(target.put())) || target.value().empty())
+    return E_INVALIDARG;
   theLog().targetVersion = target.value();
   auto done = wv2::ComPtr<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(handler);
   later([done] {

@@ -95,7 +95,8 @@ void saveScreen(const std::string& name) {
   BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
   const DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) & ~3U);
   const DWORD size = stride * static_cast<DWORD>(height);
-  BITMAPFILEHEADER file{0x4d42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
+  BITMAPFILEHEADER file{0x4d42,
+                        static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
                         sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
   std::ofstream out(std::filesystem::path(VORLANE_SCREENSHOT_DIR) / (name + ".bmp"), std::ios::binary);
   out.write(reinterpret_cast<const char*>(&file), sizeof file);
@@ -123,7 +124,8 @@ std::string readOpened() {
 // The scale programs started from now on see: wine reads it once, when a program starts.
 void setSystemDpi(UINT dpi) {
   const DWORD value = dpi;
-  RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &value, sizeof value);
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &value,
+                  sizeof value);
   RegSetKeyValueW(HKEY_CURRENT_CONFIG, L"Software\\Fonts", L"LogPixels", REG_DWORD, &value, sizeof value);
 }
 
@@ -200,8 +202,10 @@ TEST(NoRuntime, SpeaksKoreanOnlyToAKoreanInterface) {
             shell::NoticeLanguage::chinese);
   EXPECT_EQ(shell::noticeLanguageFor(MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL)),
             shell::NoticeLanguage::chinese);
-  EXPECT_EQ(shell::noticeLanguageFor(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), shell::NoticeLanguage::chinese);
-  EXPECT_EQ(shell::noticeLanguageFor(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)), shell::NoticeLanguage::chinese);
+  EXPECT_EQ(shell::noticeLanguageFor(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)),
+            shell::NoticeLanguage::chinese);
+  EXPECT_EQ(shell::noticeLanguageFor(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)),
+            shell::NoticeLanguage::chinese);
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ std::string fixtureFile(const std::string& relative) {
   return text.str();
 }
 
-bool pump(const std::function<bool()>& done) { return shell::pumpMessagesUntil(done, std::chrono::seconds(20)); }
+bool pump(const std::function<bool()>& done) {
+  return shell::pumpMessagesUntil(done, std::chrono::seconds(20));
+}
 
 struct Page {
   explicit Page(HostContext context) : host(std::move(context)) {}
@@ -67,19 +69,19 @@ class WebViewRun : public ::testing::Test {
       page->opened.push_back(args["url"].get<std::string>());
       reply(Json(nullptr));
     });
-    page->parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
-    auto web = shell::WebView::start(page->parent, *found,
-                                     shell::WebViewOptions{.host = &page->host,
-                                                           .commands = &page->commands,
-                                                           .windowCommands = &page->windowCommands,
-                                                           .dataDir = std::filesystem::temp_directory_path() /
-                                                                      L"vorlane-web-view-data"},
-                                     [](const std::string& why) { ADD_FAILURE() << why; });
+    page->parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+    auto web = shell::WebView::start(
+        page->parent, *found,
+        shell::WebViewOptions{.host = &page->host,
+                              .commands = &page->commands,
+                              .windowCommands = &page->windowCommands,
+                              .dataDir = std::filesystem::temp_directory_path() / L"vorlane-web-view-data"},
+        [](const std::string& why) { ADD_FAILURE() << why; });
     ASSERT_TRUE(web) << web.error().message;
     page->web = std::move(web.value());
-    const auto entry = reinterpret_cast<testing::FakeRuntimeEntry>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(library.c_str()), testing::kFakeRuntimeEntry)));
+    const auto entry = reinterpret_cast<testing::FakeRuntimeEntry>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(library.c_str()), testing::kFakeRuntimeEntry)));
     ASSERT_NE(entry, nullptr);
     page->runtime = entry();
     ASSERT_TRUE(pump([] { return !page->runtime->log().navigations.empty(); }));
@@ -110,7 +112,8 @@ TEST_F(WebViewRun, StartsTheRuntimeAndLoadsThePageAfterTheScriptsInOrder) {
   const auto& log = runtime().log();
   EXPECT_EQ(log.targetVersion, testing::kFakeRuntimeVersion);
   EXPECT_NE(log.userDataFolder.find(L"vorlane-web-view-data"), std::wstring::npos);
-  const std::vector<std::wstring> scripts{toWide(embedded::bridgeScript()), toWide(embedded::linkInterceptorScript()),
+  const std::vector<std::wstring> scripts{toWide(embedded::bridgeScript()),
+                                          toWide(embedded::linkInterceptorScript()),
                                           toWide(embedded::dragRegionScript())};
   EXPECT_EQ(log.scripts, scripts);
   EXPECT_EQ(log.navigations, std::vector<std::wstring>{L"https://vorlane.localhost/index.html"});
@@ -144,11 +147,12 @@ TEST_F(WebViewRun, ServesThePageAndEveryAssetWithTypeAndPolicy) {
     ASSERT_TRUE(response.answered) << c.request;
     EXPECT_EQ(response.status, 200) << c.request;
     EXPECT_EQ(response.body, fixtureFile(c.file)) << c.request;
-    EXPECT_NE(response.headers.find(L"Content-Type: " + toWide(c.type) + L"\r\n"), std::wstring::npos) << c.request;
+    EXPECT_NE(response.headers.find(L"Content-Type: " + toWide(c.type) + L"\r\n"), std::wstring::npos)
+        << c.request;
     EXPECT_NE(response.headers.find(L"X-Content-Type-Options: nosniff"), std::wstring::npos) << c.request;
     const bool isPage = std::string_view(c.type).starts_with("text/html");
-    EXPECT_EQ(response.headers.find(L"Content-Security-Policy: " + toWide(page->host.contentSecurityPolicy)) !=
-                  std::wstring::npos,
+    EXPECT_EQ(response.headers.find(L"Content-Security-Policy: " +
+                                    toWide(page->host.contentSecurityPolicy)) != std::wstring::npos,
               isPage)
         << c.request;
   }
@@ -190,7 +194,8 @@ TEST_F(WebViewRun, HandsNewWindowsToTheOpenerUnderItsSchemeRules) {
   EXPECT_TRUE(runtime().openWindow(L"mailto:help@example.com"));
   EXPECT_TRUE(runtime().openWindow(L"file:///C:/Windows/win.ini"));
   EXPECT_TRUE(runtime().openWindow(L"javascript:alert(1)"));
-  EXPECT_EQ(page->opened, (std::vector<std::string>{"https://example.com/item?id=7", "mailto:help@example.com"}));
+  EXPECT_EQ(page->opened,
+            (std::vector<std::string>{"https://example.com/item?id=7", "mailto:help@example.com"}));
 }
 
 TEST(RequestPath, KeepsOnlyThePath) {
