@@ -44,7 +44,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::open(const HostContext& host, co
     return makeError(ErrorKind::platform, "cannot register the window class");
   }
 
-  std::unique_ptr<MainWindow> main(new MainWindow(host, commands));
+  std::unique_ptr<MainWindow> main(new MainWindow(host));
   // Hidden until it has its size for the monitor it opens on. No menu, and the window accepts
   // no dropped files (DragAcceptFiles is never called).
   const HWND window =
@@ -72,8 +72,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::open(const HostContext& host, co
   return main;
 }
 
-MainWindow::MainWindow(const HostContext& host, const CommandTable& commands)
-    : host_(host), commands_(commands) {
+MainWindow::MainWindow(const HostContext& host) : host_(host) {
   windowCommands_.add("window_start_dragging", [this](const Json&, Reply reply) { reply(startDragging()); });
   windowCommands_.add("window_toggle_maximize",
                       [this](const Json&, Reply reply) { reply(toggleMaximize()); });

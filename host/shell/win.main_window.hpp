@@ -22,7 +22,7 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
  private:
-  MainWindow(const HostContext& host, const CommandTable& commands);
+  explicit MainWindow(const HostContext& host);
   static LRESULT CALLBACK onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void placeCentred();
@@ -30,7 +30,6 @@ class MainWindow {
   Result<Json> toggleMaximize();
 
   const HostContext& host_;
-  const CommandTable& commands_;
   CommandTable windowCommands_;
   HWND window_ = nullptr;
   std::unique_ptr<WebView> web_;
