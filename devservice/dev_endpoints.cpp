@@ -159,8 +159,12 @@ void registerDevHttpProbes(httplib::Server& http) {
     auto header = [&req](const char* name) -> json {
       return req.has_header(name) ? json(req.get_header_value(name)) : json(nullptr);
     };
-    reply(res, 200, {{"method", req.method}, {"body", req.body}, {"cookie", header("Cookie")},
-                     {"userAgent", header("User-Agent")}, {"contentType", header("Content-Type")}});
+    reply(res, 200,
+          {{"method", req.method},
+           {"body", req.body},
+           {"cookie", header("Cookie")},
+           {"userAgent", header("User-Agent")},
+           {"contentType", header("Content-Type")}});
   });
   http.Get("/dev/http/echo", echo);
   http.Post("/dev/http/echo", echo);
@@ -172,7 +176,8 @@ void registerDevHttpProbes(httplib::Server& http) {
   http.Get("/dev/http/empty",
            loopbackOnly([](const httplib::Request&, httplib::Response& res) { res.status = 204; }));
   http.Get("/dev/http/bytes", loopbackOnly([](const httplib::Request& req, httplib::Response& res) {
-             const auto size = std::min<std::size_t>(std::stoul("0" + req.get_param_value("size")), 16u << 20);
+             const auto size =
+                 std::min<std::size_t>(std::stoul("0" + req.get_param_value("size")), 16u << 20);
              std::string bytes(size, '\0');
              std::uint32_t state = 2166136261u;
              for (std::size_t i = 0; i < size; ++i) {

@@ -22,7 +22,8 @@ case "$mode" in
   start)
     # Every stream redirected: wine's own helper processes outlive this script and must not
     # hold the test runner's pipes open.
-    wineserver -p </dev/null >"$WINEPREFIX/../wineserver.log" 2>&1
+    # A server already kept up for this prefix is fine.
+    wineserver -p </dev/null >"$WINEPREFIX/../wineserver.log" 2>&1 || true
     "$wine" cmd.exe /c exit 0 </dev/null >"$WINEPREFIX/../wine-warm-up.log" 2>&1
     ;;
   stop)

@@ -1,10 +1,10 @@
+#include "win.ui_thread.hpp"
+
 #include <windows.h>
 
 #include <deque>
 #include <map>
 #include <mutex>
-
-#include "win.ui_thread.hpp"
 
 namespace vorlane::win {
 namespace {
@@ -75,7 +75,8 @@ Result<Unit> attachUiThread() {
   // A message-only window: never shown, it only receives the posted tasks.
   state().window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    windowClass.hInstance, nullptr);
-  if (state().window == nullptr) return makeError(ErrorKind::platform, "cannot create the UI thread's task window");
+  if (state().window == nullptr)
+    return makeError(ErrorKind::platform, "cannot create the UI thread's task window");
   return Unit{};
 }
 

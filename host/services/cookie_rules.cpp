@@ -66,7 +66,8 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
   std::int64_t value = 0;
   const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
   if (parsed.ec == std::errc::result_out_of_range) {
-    return text.starts_with('-') ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return text.starts_with('-') ? std::numeric_limits<std::int64_t>::min()
+                                 : std::numeric_limits<std::int64_t>::max();
   }
   if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return std::nullopt;
   return value;
@@ -148,7 +149,8 @@ std::optional<std::int64_t> parseCookieDate(std::string_view text) {
   if (fullYear >= 70 && fullYear <= 99) fullYear += 1900;
   if (fullYear >= 0 && fullYear <= 69) fullYear += 2000;
   const auto [hour, minute, second] = *time;
-  if (*day < 1 || *day > 31 || fullYear < 1601 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  if (*day < 1 || *day > 31 || fullYear < 1601 || hour > 23 || minute > 59 || second > 59)
+    return std::nullopt;
   return daysFromCivil(fullYear, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86400 +
          hour * 3600 + minute * 60 + second;
 }
@@ -195,14 +197,16 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const CookieTarget
   std::optional<std::int64_t> expires;
   std::string domain;
   std::string path;
-  auto attributes = firstSemicolon == std::string_view::npos ? std::string_view() : header.substr(firstSemicolon + 1);
+  auto attributes =
+      firstSemicolon == std::string_view::npos ? std::string_view() : header.substr(firstSemicolon + 1);
   while (!attributes.empty()) {
     const auto end = attributes.find(';');
     const auto attribute = attributes.substr(0, end);
     attributes.remove_prefix(end == std::string_view::npos ? attributes.size() : end + 1);
     const auto split = attribute.find('=');
     const auto name = trim(attribute.substr(0, split));
-    const auto value = split == std::string_view::npos ? std::string_view() : trim(attribute.substr(split + 1));
+    const auto value =
+        split == std::string_view::npos ? std::string_view() : trim(attribute.substr(split + 1));
     if (equalsIgnoreCase(name, "expires")) {
       if (auto date = parseCookieDate(value)) expires = *date;
     } else if (equalsIgnoreCase(name, "max-age")) {
@@ -246,11 +250,13 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const CookieTarget
 bool cookieMatches(const Cookie& cookie, const CookieTarget& target, std::int64_t now) {
   if (cookie.expires != 0 && cookie.expires <= now) return false;
   if (cookie.secure && !target.secure) return false;
-  if (cookie.hostOnly ? target.host != cookie.domain : !domainMatches(target.host, cookie.domain)) return false;
+  if (cookie.hostOnly ? target.host != cookie.domain : !domainMatches(target.host, cookie.domain))
+    return false;
   return pathMatches(target.path, cookie.path);
 }
 
-std::string cookieHeader(const std::vector<Cookie>& oldestFirst, const CookieTarget& target, std::int64_t now) {
+std::string cookieHeader(const std::vector<Cookie>& oldestFirst, const CookieTarget& target,
+                         std::int64_t now) {
   std::vector<const Cookie*> sent;
   for (const auto& cookie : oldestFirst) {
     if (cookieMatches(cookie, target, now)) sent.push_back(&cookie);

@@ -31,7 +31,7 @@ class CookieStore {
 
   std::filesystem::path file_;
   CookieLimits limits_;
-  std::mutex mutex_;  // guards everything below
+  std::mutex mutex_;             // guards everything below
   std::vector<Cookie> cookies_;  // oldest first
   std::string written_;
 };

@@ -1,6 +1,6 @@
 // The session entry as a generic credential of the Windows Credential Manager.
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstring>
@@ -46,11 +46,13 @@ void runStoreCall(std::chrono::milliseconds limit, std::function<Result<T>()> wo
   try {
     std::thread([pending, work = std::move(work)] {
       auto result = work();
-      vorlane::win::postToUiThread([pending, result = std::move(result)]() mutable { pending->answer(std::move(result)); });
+      vorlane::win::postToUiThread(
+          [pending, result = std::move(result)]() mutable { pending->answer(std::move(result)); });
     }).detach();
   } catch (const std::exception&) {
-    vorlane::win::postToUiThread(
-        [pending] { pending->answer(makeError(ErrorKind::platform, "cannot start a Credential Manager call")); });
+    vorlane::win::postToUiThread([pending] {
+      pending->answer(makeError(ErrorKind::platform, "cannot start a Credential Manager call"));
+    });
   }
 }
 
@@ -65,10 +67,10 @@ class CredManEntry final : public CredentialEntry {
       return answerLater<Unit>(std::move(done), makeError(ErrorKind::invalid_argument, "not valid text"));
     }
     if (blob->size() * sizeof(wchar_t) > kMaxBlobBytes) {
-      return answerLater<Unit>(
-          std::move(done),
-          makeError(ErrorKind::invalid_argument, "the session text is larger than the Credential Manager takes (" +
-                                                     std::to_string(kMaxBlobBytes) + " bytes of UTF-16)"));
+      return answerLater<Unit>(std::move(done),
+                               makeError(ErrorKind::invalid_argument,
+                                         "the session text is larger than the Credential Manager takes (" +
+                                             std::to_string(kMaxBlobBytes) + " bytes of UTF-16)"));
     }
     runStoreCall<Unit>(
         limit_,

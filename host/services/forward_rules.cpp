@@ -66,7 +66,8 @@ Result<Unit> checkForwardRequest(const ForwardRequest& request, std::string_view
     if (isForbiddenRequestHeader(name, value)) {
       return makeError(ErrorKind::refused, "the header " + name + " may not be set by the page");
     }
-    if (!isFieldValue(value)) return makeError(ErrorKind::invalid_argument, "invalid value for header " + name);
+    if (!isFieldValue(value))
+      return makeError(ErrorKind::invalid_argument, "invalid value for header " + name);
   }
   return Unit{};
 }
@@ -120,7 +121,8 @@ std::optional<std::string> resolveReference(std::string_view base, std::string_v
 
   const auto fragment = reference.find('#');
   auto tail = reference.substr(0, fragment);
-  const auto fragmentText = fragment == std::string_view::npos ? std::string_view() : reference.substr(fragment);
+  const auto fragmentText =
+      fragment == std::string_view::npos ? std::string_view() : reference.substr(fragment);
   const auto refQuery = tail.find('?');
   const auto refPath = tail.substr(0, refQuery);
   const auto refQueryText = refQuery == std::string_view::npos ? std::string_view() : tail.substr(refQuery);

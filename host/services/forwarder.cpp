@@ -28,7 +28,6 @@ constexpr std::size_t kGrowAtOnce = std::size_t{64} << 10;
 // Like a browser's per-host limit; HTTP/2 shares one connection anyway.
 constexpr long kMaxHostConnections = 6;
 
-
 bool hasHeader(const HeaderList& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
                      [&](const auto& h) { return sameHeaderName(h.first, name); });
@@ -514,7 +513,8 @@ std::string Forwarder::userAgent() {
 }
 
 Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
-  if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed) return allowed.error();
+  if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed)
+    return allowed.error();
   const bool early = startsAtCreate(request.method);
   auto ex = std::make_shared<Exchange>(std::move(request));
   std::uint64_t rid = 0;

@@ -79,7 +79,8 @@ void revealInFileManager(const std::string& path, OpenDone done) {
         const std::unique_ptr<ITEMIDLIST, IdListFree> item(ILCreateFromPathW(wide.c_str()));
         if (!item) return makeError(ErrorKind::not_found, "no such file or folder");
         const HRESULT shown = SHOpenFolderAndSelectItems(item.get(), 0, nullptr, 0);
-        if (FAILED(shown)) return makeError(ErrorKind::platform, win::systemMessage(static_cast<DWORD>(shown)));
+        if (FAILED(shown))
+          return makeError(ErrorKind::platform, win::systemMessage(static_cast<DWORD>(shown)));
         return Unit{};
       },
       std::move(done));

@@ -44,15 +44,18 @@ std::optional<ServiceTrust> ServiceTrust::fromPem(std::string_view pem) {
   std::vector<BYTE> der;
   if (CryptStringToBinaryA(pem.data(), length, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr)) {
     der.resize(size);
-    if (!CryptStringToBinaryA(pem.data(), length, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr))
+    if (!CryptStringToBinaryA(pem.data(), length, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr,
+                              nullptr))
       der.clear();
   }
   if (!der.empty()) {
-    state->authority.reset(CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size())));
+    state->authority.reset(
+        CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size())));
   }
   state->roots = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
   if (state->authority && state->roots != nullptr &&
-      CertAddCertificateContextToStore(state->roots, state->authority.get(), CERT_STORE_ADD_ALWAYS, nullptr)) {
+      CertAddCertificateContextToStore(state->roots, state->authority.get(), CERT_STORE_ADD_ALWAYS,
+                                       nullptr)) {
     CERT_CHAIN_ENGINE_CONFIG config{};
     // The size of the structure as it was when exclusive roots came (wine takes no other).
     config.cbSize = offsetof(CERT_CHAIN_ENGINE_CONFIG, dwExclusiveFlags);
@@ -106,7 +109,8 @@ Result<Unit> ServiceTrust::check(HINTERNET request, const std::wstring& host) co
   policy.pvExtraPolicyPara = &ssl;
   CERT_CHAIN_POLICY_STATUS status{};
   status.cbSize = sizeof status;
-  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status) || status.dwError != 0) {
+  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status) ||
+      status.dwError != 0) {
     return untrusted("policy " + std::to_string(status.dwError));
   }
   return Unit{};

@@ -1,8 +1,8 @@
 // HTTP forwarding on WinHTTP: one thread per exchange making blocking calls, our own cookie
 // jar (WinHTTP's is off), redirects followed here so every hop is checked against the scope
 // and carries the jar's cookies.
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 #include <winhttp.h>
 
 #include <atomic>
@@ -30,7 +30,9 @@ constexpr std::size_t kMaxBuffered = std::size_t{4} << 20;
 constexpr DWORD kReadSize = 256 * 1024;
 
 Error cancelledError() { return makeError(ErrorKind::cancelled, std::string(kCancelled)); }
-Error networkError(DWORD code) { return makeError(ErrorKind::platform, "network error: " + win::systemMessage(code)); }
+Error networkError(DWORD code) {
+  return makeError(ErrorKind::platform, "network error: " + win::systemMessage(code));
+}
 
 // Header bytes as WinHTTP's wide text, one unit per byte, so they go out as the page gave them.
 std::wstring latin1(std::string_view bytes) {
@@ -46,7 +48,6 @@ std::string fromLatin1(std::wstring_view text) {
   for (const wchar_t unit : text) out.push_back(static_cast<char>(unit & 0xff));
   return out;
 }
-
 
 struct InternetHandle {
   void operator()(void* handle) const { WinHttpCloseHandle(handle); }
@@ -79,7 +80,9 @@ struct Exchange {
 
 struct Forwarder::Impl {
   explicit Impl(ForwarderOptions o)
-      : options(std::move(o)), jar(options.cookieFile), trust(win::ServiceTrust::fromPem(options.extraCaPem)) {
+      : options(std::move(o)),
+        jar(options.cookieFile),
+        trust(win::ServiceTrust::fromPem(options.extraCaPem)) {
     const auto agent = latin1(Forwarder::userAgent());
     session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                               WINHTTP_NO_PROXY_BYPASS, 0));
@@ -90,7 +93,8 @@ struct Forwarder::Impl {
     if (session) {
       // HTTP/2 where the system has it; older systems (and wine) refuse the option and speak 1.1.
       DWORD protocols = WINHTTP_PROTOCOL_FLAG_HTTP2;
-      http2 = WinHttpSetOption(session.get(), WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols) != 0;
+      http2 = WinHttpSetOption(session.get(), WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols,
+                               sizeof protocols) != 0;
     }
   }
 
@@ -146,10 +150,10 @@ struct Forwarder::Impl {
     Reply reply;
     reply.connection.reset(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
     if (!reply.connection) return networkError(GetLastError());
-    HINTERNET handle = WinHttpOpenRequest(reply.connection.get(), latin1(request.method).c_str(), target.c_str(),
-                                          nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                          WINHTTP_FLAG_SECURE | WINHTTP_FLAG_ESCAPE_DISABLE |
-                                              WINHTTP_FLAG_ESCAPE_DISABLE_QUERY);
+    HINTERNET handle = WinHttpOpenRequest(
+        reply.connection.get(), latin1(request.method).c_str(), target.c_str(), nullptr, WINHTTP_NO_REFERER,
+        WINHTTP_DEFAULT_ACCEPT_TYPES,
+        WINHTTP_FLAG_SECURE | WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY);
     if (handle == nullptr) return networkError(GetLastError());
     {
       const std::lock_guard guard(mutex);
@@ -165,14 +169,18 @@ struct Forwarder::Impl {
     if (trust) trust->prepare(handle);
 
     std::wstring headers;
-    for (const auto& [name, value] : request.headers) headers += latin1(name) + L": " + latin1(value) + L"\r\n";
-    if (const auto cookies = jar.headerFor(request.url); !cookies.empty()) headers += L"Cookie: " + latin1(cookies) + L"\r\n";
-    const bool sendsBody = request.body || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+    for (const auto& [name, value] : request.headers)
+      headers += latin1(name) + L": " + latin1(value) + L"\r\n";
+    if (const auto cookies = jar.headerFor(request.url); !cookies.empty())
+      headers += L"Cookie: " + latin1(cookies) + L"\r\n";
+    const bool sendsBody =
+        request.body || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
     const DWORD bodySize = request.body ? static_cast<DWORD>(request.body->size()) : 0;
     void* body = request.body && !request.body->empty() ? const_cast<char*>(request.body->data()) : nullptr;
-    const bool sent = WinHttpSendRequest(handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                                         headers.empty() ? 0 : static_cast<DWORD>(-1L), sendsBody ? body : nullptr,
-                                         sendsBody ? bodySize : 0, sendsBody ? bodySize : 0, 0) != 0;
+    const bool sent =
+        WinHttpSendRequest(handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                           headers.empty() ? 0 : static_cast<DWORD>(-1L), sendsBody ? body : nullptr,
+                           sendsBody ? bodySize : 0, sendsBody ? bodySize : 0, 0) != 0;
     const DWORD sendError = sent ? 0 : GetLastError();
     if (trust) {
       if (auto trusted = trust->check(handle, host); !trusted) return trusted.error();
@@ -186,8 +194,8 @@ struct Forwarder::Impl {
 
     DWORD status = 0;
     DWORD size = sizeof status;
-    WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                        &status, &size, WINHTTP_NO_HEADER_INDEX);
+    WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
     reply.status = static_cast<long>(status);
     reply.statusText = fromLatin1(queryText(handle, WINHTTP_QUERY_STATUS_TEXT));
     const std::string raw = fromLatin1(queryText(handle, WINHTTP_QUERY_RAW_HEADERS_CRLF));
@@ -195,7 +203,8 @@ struct Forwarder::Impl {
     std::size_t start = raw.find("\r\n");  // after the status line
     while (start != std::string::npos && start + 2 < raw.size()) {
       const auto end = raw.find("\r\n", start + 2);
-      const std::string_view line(raw.data() + start + 2, (end == std::string::npos ? raw.size() : end) - start - 2);
+      const std::string_view line(raw.data() + start + 2,
+                                  (end == std::string::npos ? raw.size() : end) - start - 2);
       start = end;
       const auto colon = line.find(':');
       if (colon == std::string_view::npos) continue;
@@ -214,7 +223,8 @@ struct Forwarder::Impl {
     WinHttpQueryHeaders(handle, what, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes, WINHTTP_NO_HEADER_INDEX);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return {};
     std::wstring text(bytes / sizeof(wchar_t), L'\0');
-    if (!WinHttpQueryHeaders(handle, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &bytes, WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(handle, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &bytes,
+                             WINHTTP_NO_HEADER_INDEX))
       return {};
     text.resize(bytes / sizeof(wchar_t));
     return text;
@@ -358,7 +368,8 @@ std::string Forwarder::userAgent() {
 }
 
 Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
-  if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed) return allowed.error();
+  if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed)
+    return allowed.error();
   if (!impl_->session) return makeError(ErrorKind::platform, "the system's HTTP client is not available");
   auto ex = std::make_shared<Exchange>(std::move(request));
   const std::lock_guard guard(impl_->mutex);

@@ -1,5 +1,6 @@
 // Chromium from Debian, driven by playwright-core (installed with the page's packages).
 import { mkdtempSync, rmSync } from 'node:fs';
+import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -61,4 +62,29 @@ export async function switchLocale(page, locale) {
     const app = document.querySelector('#app').__vue_app__;
     app.config.globalProperties.$pinia._s.get('preferences').setLocale(next);
   }, locale);
+}
+
+/** Waits for the element and checks that a person sees it whole: inside the window and every box that clips it. */
+export async function expectInView(locator) {
+  await locator.waitFor();
+  const hidden = await locator.evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    const clips = [{ top: 0, bottom: innerHeight, left: 0, right: innerWidth, name: 'the window' }];
+    for (let up = element.parentElement; up; up = up.parentElement) {
+      const style = getComputedStyle(up);
+      if (style.overflowX !== 'visible' || style.overflowY !== 'visible') {
+        const rect = up.getBoundingClientRect();
+        clips.push({ ...rect.toJSON(), name: up.className });
+      }
+    }
+    const outside = clips.find(
+      (clip) =>
+        box.top < clip.top - 0.5 ||
+        box.bottom > clip.bottom + 0.5 ||
+        box.left < clip.left - 0.5 ||
+        box.right > clip.right + 0.5,
+    );
+    return outside ? `${element.textContent.trim()} lies outside ${outside.name}` : '';
+  });
+  assert.equal(hidden, '');
 }

@@ -1,7 +1,7 @@
 // The mall, its cart and the address manager in a plain browser against the dev service.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, signInBySms } from './browser.mjs';
+import { expectInView, launchBrowser, signInBySms } from './browser.mjs';
 import { DEV_ORIGIN } from './devService.mjs';
 
 /**
@@ -280,6 +280,61 @@ describe('mall', () => {
     await dialog.waitFor({ state: 'detached' });
   });
 
+  it('scrolls the picture strip sideways with the wheel and has no vertical bar', async () => {
+    await page.evaluate(() => sessionStorage.setItem('vorlane.mall.productId', '5001'));
+    await page.locator('nav a[href="#/"]').first().click();
+    await page.locator('nav a[href="#/mall"]').first().click();
+    const strip = page.locator('.mall-detail[data-product-id="5001"] .mall-detail-images');
+    await imagesLoaded(strip.locator('img'));
+    const metrics = () =>
+      strip.evaluate((el) => ({
+        left: el.scrollLeft,
+        top: el.scrollTop,
+        verticalBar: el.offsetWidth - el.clientWidth,
+        pictures: el.querySelectorAll('img').length,
+        width: el.clientWidth,
+      }));
+    const start = await metrics();
+    assert.ok(start.pictures >= 2, `${start.pictures} pictures`);
+    assert.deepEqual([start.left, start.verticalBar], [0, 0]);
+    await strip.hover();
+    await page.mouse.wheel(0, 100);
+    // One wheel turn brings the next whole picture, not a few pixels of the first.
+    await page.waitForFunction(
+      (el) => Math.abs(el.scrollLeft - (el.clientWidth + 8)) < 2,
+      await strip.elementHandle(),
+    );
+    assert.equal((await metrics()).top, 0);
+  });
+
+  it('shows a store voucher as the discount and the goods at their own price', async () => {
+    await detail().getByRole('button', { name: '增加数量' }).click();
+    await detail().locator('.mall-quantity', { hasText: '2' }).waitFor();
+    await page.getByRole('button', { name: '立即购买' }).click();
+    const dialog = page.getByRole('dialog', { name: '确认订单' });
+    const total = dialog.locator('.checkout-total');
+    await total.waitFor();
+    const figures = await dialog
+      .locator('.checkout-summary')
+      .evaluate((list) =>
+        Object.fromEntries(
+          [...list.querySelectorAll('dt')].map((term) => [
+            term.textContent.trim(),
+            term.nextElementSibling.textContent.trim(),
+          ]),
+        ),
+      );
+    // Two of 辛拉面五连包 at ¥19.90; the store's ¥5 voucher is the discount, not a cheaper price.
+    assert.equal(amountOf(figures['商品金额']), 39.8);
+    assert.match(figures['优惠'], /^-¥5(\.00)?$/);
+    assert.equal(
+      amountOf(figures['合计']),
+      Math.round((39.8 + amountOf(figures['运费']) - 5) * 100) / 100,
+    );
+    await dialog.getByRole('button', { name: '稍后支付' }).click();
+    await dialog.waitFor({ state: 'detached' });
+  });
+
   it('checks out the cart, pays by the QR code in the app and empties the cart', async () => {
     await cartTab().click();
     await page.locator('.mall-cart-line').first().waitFor();
@@ -303,6 +358,8 @@ describe('mall', () => {
     await payment.getByRole('button', { name: '确认支付结果' }).click();
     await page.locator('.checkout-dialog').waitFor({ state: 'detached' });
     await page.locator('.mall-cart-pane', { hasText: '购物车还是空的。' }).waitFor();
+    // The dialog is gone; the pane that stays says the payment went through.
+    await expectInView(page.getByRole('status').filter({ hasText: '支付已确认' }));
     assert.equal(await page.locator('.mall-badge').count(), 0);
   });
 
@@ -367,6 +424,7 @@ describe('orders', () => {
     await payment.getByRole('button', { name: '确认支付结果' }).click();
     await payment.waitFor({ state: 'detached' });
     await page.locator('.orders-status', { hasText: '暂无订单。' }).waitFor();
+    await expectInView(page.getByRole('status').filter({ hasText: '支付已确认' }));
     await page.locator('.orders-tab', { hasText: '待发货' }).click();
     await page
       .locator('.orders-tab', { hasText: '待发货' })

@@ -1,7 +1,7 @@
 // The second-hand market in a plain browser against the dev service.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, it } from 'node:test';
-import { launchBrowser, signInBySms, switchLocale } from './browser.mjs';
+import { expectInView, launchBrowser, signInBySms, switchLocale } from './browser.mjs';
 import { DEV_ORIGIN, devJson } from './devService.mjs';
 
 function apiCalls(page) {
@@ -241,10 +241,12 @@ describe('market', () => {
     const stats = detail().locator('.market-detail-stats span').first();
     const before = Number((await stats.innerText()).replace(/\D/g, ''));
     const wasActive = /active/.test(await heart.getAttribute('class'));
+    // A window of ordinary height: the notice must not land below the fold of the pane.
+    await page.setViewportSize({ width: 1280, height: 720 });
     await heart.click();
-    await detail()
-      .locator('.inline-notice', { hasText: wasActive ? '已取消收藏。' : '已加入收藏。' })
-      .waitFor();
+    await expectInView(
+      detail().locator('.inline-notice', { hasText: wasActive ? '已取消收藏。' : '已加入收藏。' }),
+    );
     assert.equal(/active/.test(await heart.getAttribute('class')), !wasActive);
     assert.equal(
       Number((await stats.innerText()).replace(/\D/g, '')),
@@ -252,9 +254,10 @@ describe('market', () => {
     );
     assert.equal(await dialog().count(), 0);
     await heart.click();
-    await detail()
-      .locator('.inline-notice', { hasText: wasActive ? '已加入收藏。' : '已取消收藏。' })
-      .waitFor();
+    await expectInView(
+      detail().locator('.inline-notice', { hasText: wasActive ? '已加入收藏。' : '已取消收藏。' }),
+    );
+    await page.setViewportSize({ width: 1280, height: 860 });
   });
 
   it('shares the item link through the browser clipboard', async () => {

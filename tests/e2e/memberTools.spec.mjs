@@ -54,6 +54,19 @@ describe('member tools', () => {
     await dialog().waitFor({ state: 'detached' });
   }
 
+  // Whether a person sees the element: inside the window and inside every scrolled box around it.
+  function inSight(locator) {
+    return locator.evaluate((element) => {
+      const box = element.getBoundingClientRect();
+      for (let around = element.parentElement; around; around = around.parentElement) {
+        if (!/auto|scroll|hidden/.test(getComputedStyle(around).overflowY)) continue;
+        const area = around.getBoundingClientRect();
+        if (box.top < area.top || box.bottom > area.bottom) return false;
+      }
+      return box.height > 0 && box.top >= 0 && box.bottom <= window.innerHeight;
+    });
+  }
+
   async function counterNumber(mode) {
     return Number((await counter(mode).textContent()).replace(/[^\d.]/g, ''));
   }
@@ -81,6 +94,7 @@ describe('member tools', () => {
     await field.fill(` ${card.sn} `);
     await field.press('Enter');
     await notice().filter({ hasText: '充值成功。' }).waitFor();
+    assert.equal(await inSight(notice()), true);
     assert.equal(await field.inputValue(), '');
     assert.equal(await dialog().locator('.ledger-entry').count(), before + 1);
     const first = dialog().locator('.ledger-entry').first();
@@ -93,6 +107,9 @@ describe('member tools', () => {
     await field.fill(card.sn);
     await field.press('Enter');
     await error().filter({ hasText: '无法使用该充值卡。' }).waitFor();
+    // The refusal replaces the earlier success and is seen beside the form, not below the ledger.
+    assert.equal(await notice().count(), 0);
+    assert.equal(await inSight(error()), true);
     await close();
     // Focus goes back to the counter that opened the dialog.
     assert.equal(await page.evaluate(() => document.activeElement?.dataset.mode), 'balance');

@@ -117,6 +117,9 @@ describe('messages', () => {
     const texts = await workspace().locator('.chat-row .chat-text').allInnerTexts();
     assert.deepEqual(texts.slice(-2), [text, answer]);
     await app.close();
+    // Back in the list, the conversation's row already shows the answer, without a refresh.
+    await workspace().locator('.chat-back').click();
+    await page.locator('.conversation-row small', { hasText: answer }).waitFor({ timeout: 1000 });
   });
 
   it('shows image messages as loaded pictures', async () => {

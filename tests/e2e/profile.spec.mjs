@@ -92,6 +92,38 @@ describe('profile', () => {
     await page.waitForURL(/#\/profile\/posts$/);
   });
 
+  it('draws every post button as its icon beside its label, 查看 too', async () => {
+    await reloadPosts();
+    const shapes = await posts()
+      .first()
+      .locator('.post-action')
+      .evaluateAll((buttons) =>
+        buttons.map((button) => {
+          const icon = button.querySelector('svg').getBoundingClientRect();
+          const label = button.querySelector('span').getBoundingClientRect();
+          return {
+            label: button.textContent.trim(),
+            icon: [Math.round(icon.width), Math.round(icon.height)],
+            height: Math.round(button.getBoundingClientRect().height),
+            beside:
+              icon.right <= label.left &&
+              Math.abs(icon.top + icon.height / 2 - (label.top + label.height / 2)) < 3,
+          };
+        }),
+      );
+    assert.ok(
+      shapes.some((shape) => shape.label === '查看'),
+      JSON.stringify(shapes),
+    );
+    for (const shape of shapes) {
+      assert.deepEqual(
+        { ...shape, label: undefined },
+        { label: undefined, icon: [15, 15], height: 32, beside: true },
+        shape.label,
+      );
+    }
+  });
+
   it("changes an item's trade status", async () => {
     const items = await reloadPosts();
     const target = items.find((item) => item.personal_trade_status === 'available');

@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, it } from 'node:test';
 import zlib from 'node:zlib';
-import { launchBrowser, PAGE_URL, signInBySms } from './browser.mjs';
+import { expectInView, launchBrowser, PAGE_URL, signInBySms } from './browser.mjs';
 
 // A real 8×8 PNG, drawn here so the browser decodes it.
 function makePng() {
@@ -112,6 +112,12 @@ describe('publish', () => {
     await dialog().locator('.publish-submit').click();
     const sent = JSON.parse((await published).request().postData()).params;
     await dialog().waitFor({ state: 'detached' });
+    // The view that stays says so, until the member moves on.
+    const said = page.locator('.shell-notice[role="status"]', { hasText: '发布成功。' });
+    await expectInView(said);
+    await page.locator('nav a[data-nav="community"]').click();
+    await said.waitFor({ state: 'detached' });
+    await page.locator('nav a[data-nav="home"]').click();
     assert.equal(uploads.length, 2);
     assert.equal(sent.price, '12.5');
     assert.equal(sent.trade_type, 'sale');
@@ -156,6 +162,10 @@ describe('publish', () => {
     assert.equal(sent.class_id, 22);
     assert.equal(sent.class_name, '邻里生活');
     await dialog().waitFor({ state: 'detached' });
+    const said = page.locator('.shell-notice[role="status"]', { hasText: '发布成功。' });
+    await expectInView(said);
+    await said.getByRole('button', { name: '关闭' }).click();
+    await said.waitFor({ state: 'detached' });
 
     await page.locator('.community-feed-pane .channel-refresh-button').click();
     await page

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser } from './browser.mjs';
+import { launchBrowser, switchLocale } from './browser.mjs';
 
 const SHOTS = process.env.VORLANE_E2E_SHOTS ?? '';
 
@@ -88,6 +88,55 @@ describe('shell tooltips', () => {
       assert.ok(rect.top >= 0 && rect.left >= 0, JSON.stringify(rect));
       assert.ok(rect.bottom <= size.height && rect.right <= size.width, JSON.stringify(rect));
       await page.mouse.move(size.width / 2, 10);
+    }
+    await page.close();
+  });
+});
+
+describe('shell layout', () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  it('one search field, 40 px high, in the market, the community and the mall', async () => {
+    const page = await browser.newPage('/');
+    const heights = {};
+    for (const [route, pane, card] of [
+      ['home', '.market-list-pane', '.market-card'],
+      ['community', '.community-feed-pane', '.post-card'],
+      ['mall', '.mall-catalog-pane', '.mall-card'],
+    ]) {
+      await page.locator(`nav a[data-nav="${route}"]`).click();
+      // Measured once the pane is full: a full pane is what squeezed the field.
+      await page.locator(`${pane} ${card}`).first().waitFor();
+      heights[route] = await page
+        .locator(`${pane} .search-field`)
+        .evaluate((el) => el.getBoundingClientRect().height);
+    }
+    assert.deepEqual(heights, { home: 40, community: 40, mall: 40 });
+    await page.close();
+  });
+
+  it('the signed-out account line is whole in both languages', async () => {
+    const page = await browser.newPage('/');
+    for (const [locale, text] of [
+      ['ko', '로그인이 필요합니다'],
+      ['zh-Hans', '需要登录'],
+    ]) {
+      await switchLocale(page, locale);
+      const line = page.locator('.sidebar-footer .account-id', { hasText: text });
+      await line.waitFor();
+      const fits = await line.evaluate(
+        (el) => el.scrollWidth <= el.clientWidth && el.scrollHeight <= el.clientHeight,
+      );
+      assert.ok(fits, `${locale}: the line is cut`);
+      const footer = await page.locator('.sidebar-footer').boundingBox();
+      const box = await line.boundingBox();
+      assert.ok(box.y + box.height <= footer.y + footer.height, `${locale}: below the block`);
     }
     await page.close();
   });

@@ -150,6 +150,11 @@ describe('comments', () => {
       record: { id: 2, member_name: '商店', reply_content: '<p>在吗</p>' },
       expect: { id: '2', author: '', content: '在吗' },
     },
+    {
+      name: 'a Korean author and a Korean comment stay under Chinese',
+      record: { id: 3, nickname: '김서연', content: '사진 좋네요' },
+      expect: { id: '3', author: '김서연', content: '사진 좋네요' },
+    },
   ])('$name', ({ record, expect: expected }) => {
     expect(buildCommunityComment(record, 'zh-Hans')).toMatchObject(expected);
   });

@@ -1,5 +1,12 @@
 // Builds the community feed's display records from the service's post and comment records.
-import { cleanName, cleanText, maskPhone, relativeTime, toNumber } from '../core/text';
+import {
+  cleanName,
+  cleanText,
+  cleanWritten,
+  maskPhone,
+  relativeTime,
+  toNumber,
+} from '../core/text';
 import { asList, asRecord, firstPresent, idText, type ServiceRecord } from '../core/serviceRecord';
 
 export interface CommunityCategory {
@@ -63,7 +70,7 @@ export function postImageList(record: ServiceRecord): string[] {
 }
 
 function masked(record: ServiceRecord, locale: string, ...names: string[]): string {
-  return cleanText(maskPhone(firstPresent(record, ...names)), locale);
+  return cleanWritten(maskPhone(firstPresent(record, ...names)), locale);
 }
 
 export function buildCommunityPost(

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ref } from 'vue';
+import { deferred } from '../core/deferred';
 import { addPostComment, loadPostComments, loadPostDetail, setPostLike } from './communityApi';
 import { buildCommunityPost, type CommunityComment, type CommunityPost } from './communityPost';
 import { usePostDetail } from './usePostDetail';
@@ -20,12 +21,6 @@ const comment = (id: string): CommunityComment => ({
   content: 'c' + id,
   displayTime: '',
 });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((ok) => (resolve = ok));
-  return { promise, resolve };
-}
 
 let signedIn = true;
 const setup = () => usePostDetail(ref('zh-Hans'), () => signedIn);
@@ -88,6 +83,32 @@ describe('post detail', () => {
     await detail.toggleLike();
     expect(setPostLike).toHaveBeenCalledWith(expect.objectContaining({ id: '1' }), wanted);
     expect(detail.selected.value).toMatchObject({ liked: wanted, likes });
+  });
+
+  // A second press while the first like is on its way: one request, one step in the count.
+  it.each([
+    { name: 'a double click', reselect: false, detailLiked: 0, likes: 4 },
+    { name: 'a detail that already counts the like', reselect: true, detailLiked: 1, likes: 4 },
+  ])('one like at a time per post: $name', async ({ reselect, detailLiked, likes }) => {
+    const detail = setup();
+    detail.selected.value = post('1', { like_count: 3 });
+    const liking = deferred<void>();
+    vi.mocked(setPostLike).mockReturnValueOnce(liking.promise);
+    const first = detail.toggleLike();
+    expect(detail.likeRunning.value).toBe(true);
+    await detail.toggleLike();
+    expect(setPostLike).toHaveBeenCalledTimes(1);
+    if (reselect) {
+      vi.mocked(loadPostDetail).mockResolvedValueOnce(
+        post('1', { like_count: 4, liked: detailLiked }),
+      );
+      vi.mocked(loadPostComments).mockResolvedValueOnce([]);
+      await detail.select(post('1', { like_count: 3 }));
+    }
+    liking.resolve();
+    await first;
+    expect(detail.selected.value).toMatchObject({ liked: true, likes });
+    expect(detail.likeRunning.value).toBe(false);
   });
 
   it('ignores a failed like and does nothing without a session', async () => {

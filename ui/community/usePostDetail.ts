@@ -1,4 +1,4 @@
-import { ref, type Ref } from 'vue';
+import { computed, reactive, ref, type Ref } from 'vue';
 import { addPostComment, loadPostComments, loadPostDetail, setPostLike } from './communityApi';
 import type { CommunityComment, CommunityPost } from './communityPost';
 
@@ -9,6 +9,9 @@ export function usePostDetail(locale: Ref<string>, signedIn: () => boolean) {
   const detailLoading = ref(false);
   const commentText = ref('');
   const commenting = ref(false);
+  // Posts whose like request is on its way: one at a time per post.
+  const liking = reactive(new Set<string>());
+  const likeRunning = computed(() => !!selected.value && liking.has(selected.value.id));
   // Raised by every selection: replies for an earlier one are dropped.
   let request = 0;
 
@@ -42,15 +45,19 @@ export function usePostDetail(locale: Ref<string>, signedIn: () => boolean) {
 
   async function toggleLike() {
     const post = selected.value;
-    if (!post || !signedIn()) return;
+    if (!post || !signedIn() || liking.has(post.id)) return;
     const wanted = !post.liked;
+    liking.add(post.id);
     try {
       await setPostLike(post, wanted);
     } catch {
       return;
+    } finally {
+      liking.delete(post.id);
     }
-    // Only after the service agreed; a like taken back never goes below 0.
-    if (selected.value?.id !== post.id) return;
+    // Only after the service agreed, and only when the record shown does not count it yet (a
+    // detail loaded meanwhile does); a like taken back never goes below 0.
+    if (selected.value?.id !== post.id || selected.value.liked === wanted) return;
     const likes = Math.max(0, selected.value.likes + (wanted ? 1 : -1));
     selected.value = { ...selected.value, liked: wanted, likes };
   }
@@ -81,6 +88,7 @@ export function usePostDetail(locale: Ref<string>, signedIn: () => boolean) {
     detailLoading,
     commentText,
     commenting,
+    likeRunning,
     select,
     clear,
     toggleLike,

@@ -106,7 +106,7 @@ describe('publish form', () => {
       type: 'community',
       title: '标题',
     });
-    // Closing saves it again; reopening restores it.
+    // Closing saves it again; reopening restores it without the old failure.
     form.title.value = '新标题';
     open.value = false;
     await nextTick();
@@ -114,5 +114,6 @@ describe('publish form', () => {
     open.value = true;
     await nextTick();
     expect(form.title.value).toBe('新标题');
+    expect(form.error.value).toBe('');
   });
 });

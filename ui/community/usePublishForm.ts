@@ -164,6 +164,8 @@ export function usePublishForm(options: PublishFormOptions) {
     options.open,
     (open, wasOpen) => {
       if (open) {
+        // Each opening starts without the failure of an earlier one.
+        error.value = '';
         restore();
         void loadChoices();
       } else if (wasOpen) {

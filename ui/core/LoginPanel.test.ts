@@ -287,6 +287,48 @@ describe('SMS sign-in', () => {
     },
   );
 
+  it.each([
+    { step: 'send', failure: 'SMS_PHONE_INVALID', line: zhHans.auth.phoneInvalid, after: '' },
+    { step: 'send', failure: 'API_ERROR', line: zhHans.auth.smsSendFailed, after: '' },
+    { step: 'sign-in', failure: 'SMS_PHONE_INVALID', line: zhHans.auth.phoneInvalid, after: '' },
+    {
+      step: 'sign-in',
+      failure: 'SMS_CODE_INVALID',
+      line: zhHans.auth.codeInvalid,
+      after: zhHans.auth.codeInvalid,
+    },
+  ])('after a $step failing with $failure, correcting the number leaves "$after"', async (c) => {
+    (c.step === 'send' ? api.sendSmsCode : api.signInBySms).mockRejectedValueOnce(
+      new Error(c.failure),
+    );
+    const w = mountPanel();
+    const phone = w.find('input[name="phone"]');
+    await phone.setValue('1280000000');
+    await w.find('input[name="code"]').setValue('123456');
+    if (c.step === 'send') await w.find('.login-send-button').trigger('click');
+    else await w.find('form').trigger('submit');
+    await flushPromises();
+    expect(w.find('.login-error').text()).toBe(c.line);
+    await phone.setValue('13800000001');
+    expect(w.find('.login-error').text()).toBe(c.after);
+  });
+
+  it('keeps the typed number when the panel is rendered anew, and forgets it after a sign-in', async () => {
+    const phone = () => (wrapper!.find('input[name="phone"]').element as HTMLInputElement).value;
+    await mountPanel().find('input[name="phone"]').setValue('1380000');
+    wrapper!.unmount();
+    mountPanel();
+    expect(phone()).toBe('1380000');
+    api.signInBySms.mockResolvedValueOnce(session);
+    await wrapper!.find('input[name="phone"]').setValue('13800000001');
+    await wrapper!.find('input[name="code"]').setValue('123456');
+    await wrapper!.find('form').trigger('submit');
+    await flushPromises();
+    wrapper!.unmount();
+    mountPanel();
+    expect(phone()).toBe('');
+  });
+
   it('signs in and reports success', async () => {
     api.signInBySms.mockResolvedValueOnce(session);
     const w = mountPanel();

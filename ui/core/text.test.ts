@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   cleanName,
   cleanText,
+  cleanWritten,
   maskPhone,
   parseNumber,
   relativeTime,
@@ -37,6 +38,41 @@ describe('cleanText and cleanName', () => {
     ['ᄀᄁ ㄱ 가', 'zh-Hans', ''],
   ])('cleanText(%j, %s) is %j', (value, locale, text) => {
     expect(cleanText(value, locale)).toBe(text);
+  });
+
+  // Translations and Korean-only notices go under Chinese; what members wrote stays.
+  const message = '延吉老朴: 안녕하세요! 모아산 사진 잘 봤어요.';
+  const longPost = `${'모아산 '.repeat(5000)}좋아요.`;
+  it.each([
+    ['a record with its translation', '延吉 · 연길', '延吉', '延吉', '延吉'],
+    ['a Korean word before a Latin one', '안녕 Latin', 'Latin', 'Latin', 'Latin'],
+    ['separators around a place', '-延吉/', '延吉', '延吉', '延吉'],
+    ['a translation glued to the text', '冰箱냉장고', '冰箱', '冰箱', '冰箱'],
+    ['a Korean name', '김서연', '', '김서연', '김서연'],
+    ['a message quoting Korean', message, message, message, message],
+    [
+      'Korean words inside Chinese',
+      '我在 모아산 拍的',
+      '我在 모아산 拍的',
+      '我在 모아산 拍的',
+      '我在 모아산 拍的',
+    ],
+    [
+      'a Korean sentence with its stop',
+      '사진 잘 봤어요.',
+      '사진 잘 봤어요.',
+      '사진 잘 봤어요.',
+      '사진 잘 봤어요.',
+    ],
+    ['a Korean-only notice title', '공지', '', '공지', '공지'],
+    ['a long Korean post with its stop', longPost, longPost, longPost, longPost],
+    ['a Korean name in markup', '<b>김서연</b> ', '', '김서연', '김서연'],
+  ])('%s under zh-Hans', (_case, value, text, written, name) => {
+    expect([
+      cleanText(value, 'zh-Hans'),
+      cleanWritten(value, 'zh-Hans'),
+      cleanName(value, 'zh-Hans'),
+    ]).toEqual([text, written, name]);
   });
 
   it.each([

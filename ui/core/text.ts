@@ -1,7 +1,13 @@
 // Turn service values into display values. Pure: only relativeTime reads the clock.
 
-const HANGUL = /[\u1100-\u11FF\u3130-\u318F\uAC00-\uD7AF]/g;
-const EDGE_PUNCTUATION = /^[\s·|/,_-]+|[\s·|/,_-]+$/g;
+// Outside Korean a translation is dropped: a run of Hangul, white space and separators at the start
+// or the end of a text, next to a letter or digit of the text itself. Hangul beside other
+// punctuation (a member's own sentence) stays; a text that is all such a run (a notice for Korean
+// readers) comes out empty.
+const RUN_CHAR = /[\u1100-\u11FF\u3130-\u318F\uAC00-\uD7AF\s·|/,_-]/;
+const WORD_START = /^[\p{L}\p{N}]/u;
+const WORD_END = /[\p{L}\p{N}]$/u;
+const EDGE_SEPARATORS = /^[\s·|/,_-]+|[\s·|/,_-]+$/g;
 const SHOP_WORDS = /^的?(小店|商店|店铺)$/;
 
 export function stripMarkup(value: unknown): string {
@@ -16,15 +22,32 @@ export function stripMarkup(value: unknown): string {
     .trim();
 }
 
+// Index loops rather than an end-anchored pattern, which would take quadratic time on a long run.
+function dropTranslation(text: string): string {
+  let start = 0;
+  while (start < text.length && RUN_CHAR.test(text[start])) start++;
+  if (start === text.length) return '';
+  if (!WORD_START.test(text.slice(start))) start = 0;
+  let end = text.length;
+  while (end > start && RUN_CHAR.test(text[end - 1])) end--;
+  if (end < text.length && !WORD_END.test(text.slice(start, end))) end = text.length;
+  return text.slice(start, end);
+}
+
 export function cleanText(value: unknown, locale: string): string {
   const text = stripMarkup(value);
   if (locale === 'ko') return text;
-  return text.replace(HANGUL, '').replace(/\s+/g, ' ').replace(EDGE_PUNCTUATION, '').trim();
+  return dropTranslation(text).replace(EDGE_SEPARATORS, '');
+}
+
+/** What a member wrote (a name, a comment): never emptied by the translation rule alone. */
+export function cleanWritten(value: unknown, locale: string): string {
+  return cleanText(value, locale) || stripMarkup(value);
 }
 
 // Shop placeholders the service gives nameless members read as no name outside Korean.
 export function cleanName(value: unknown, locale: string): string {
-  const text = cleanText(value, locale);
+  const text = cleanWritten(value, locale);
   return locale !== 'ko' && SHOP_WORDS.test(text) ? '' : text;
 }
 

@@ -1,14 +1,18 @@
-import { computed, onBeforeUnmount, ref, type Ref } from 'vue';
+import { computed, onBeforeUnmount, ref, watch, type Ref } from 'vue';
 import { sendSmsCode } from './authApi';
 import { useAuthStore } from './authStore';
 import { signInErrorKey } from './signInError';
 
 const COOLDOWN_TICK_MS = 1000;
 
+// The number being typed outlives the panel: a view that renders its panel anew while it loads
+// must not wipe it. Cleared by a sign-in.
+const typedPhone = ref('');
+
 /** The SMS pane: phone and code fields, the send button with its cooldown, the sign-in. */
 export function useSmsSignIn(locale: Ref<string>, onSuccess: () => void) {
   const auth = useAuthStore();
-  const phone = ref('');
+  const phone = typedPhone;
   const code = ref('');
   const codeSent = ref(false);
   const sending = ref(false);
@@ -66,8 +70,15 @@ export function useSmsSignIn(locale: Ref<string>, onSuccess: () => void) {
       return;
     }
     code.value = '';
+    phone.value = '';
     onSuccess();
   }
+
+  // A number being corrected makes the line about the number (or about sending to it) stale.
+  watch(phone, () => {
+    localError.value = '';
+    if (auth.error === 'SMS_PHONE_INVALID') auth.error = '';
+  });
 
   onBeforeUnmount(stopCooldown);
 

@@ -1,6 +1,6 @@
 // Shipping addresses: the record built from the service, and the add form's rules.
 import type { RegionRecord } from '../core/regionTree';
-import { cleanText } from '../core/text';
+import { cleanText, cleanWritten } from '../core/text';
 import { asList, asRecord, firstPresent, idText } from '../core/serviceRecord';
 import { toNumber } from '../core/text';
 
@@ -43,12 +43,12 @@ export function buildAddress(source: unknown, locale: string): ShippingAddress {
   const record = asRecord(source);
   return {
     id: idText(record.address_id),
-    name: cleanText(record.true_name, locale),
+    name: cleanWritten(record.true_name, locale),
     phone: idText(firstPresent(record, 'mob_phone', 'tel_phone')),
     areaId: idText(record.area_id),
     cityId: idText(record.city_id),
     areaInfo: cleanText(record.area_info, locale),
-    address: cleanText(record.address, locale),
+    address: cleanWritten(record.address, locale),
     isDefault: toNumber(record.is_default) === 1,
   };
 }

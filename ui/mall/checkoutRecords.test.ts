@@ -80,19 +80,33 @@ describe('buildPreview', () => {
 
   it.each([
     {
-      name: 'every field',
+      name: 'every field; the store voucher and the red packet both count as discount',
       reply,
       expect: {
         amount: 1532.8,
         shippingFee: 8,
-        discount: 8,
+        discount: 13,
         vatHash: 'h',
         offpayHash: 'o',
         offpayHashBatch: 'b',
         voucher: ['9001|301|5'],
         rpt: '9101|8.00',
       },
-      goods: 1532.8,
+      goods: 1537.8,
+    },
+    {
+      name: 'a store voucher alone: the goods keep their price and the voucher is the discount',
+      reply: {
+        order_amount: '42.80',
+        shipping_fee_total: '8.00',
+        store_cart_list: {
+          '301': { store_voucher_info: { voucher_t_id: '9001', voucher_price: '¥5.00' } },
+          '302': { store_voucher_info: { voucher_t_id: '', voucher_price: '3' } },
+        },
+        rpt_info: [],
+      },
+      expect: { amount: 42.8, shippingFee: 8, discount: 5, voucher: ['9001|301|5.00'], rpt: '' },
+      goods: 39.8,
     },
     {
       name: 'freight_total when the shipping total is 0, no discount without a red packet',

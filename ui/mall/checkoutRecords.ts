@@ -1,6 +1,6 @@
 // The checkout's records: the purchase list sent to the service and the replies it reads back.
 import { parseNumber } from '../core/text';
-import { asRecord, firstPresent, idText } from '../core/serviceRecord';
+import { asRecord, firstPresent, idText, type ServiceRecord } from '../core/serviceRecord';
 import type { CartLine } from './mallRecords';
 
 export interface CheckoutPreview {
@@ -37,13 +37,30 @@ export function purchaseList(lines: readonly CartLine[]): string {
     .join(',');
 }
 
-export function voucherEntries(storeCartList: unknown): string[] {
+interface StoreVoucher {
+  templateId: string;
+  storeId: string;
+  price: string;
+}
+
+function storeVouchers(storeCartList: unknown): StoreVoucher[] {
   return Object.entries(asRecord(storeCartList)).flatMap(([storeId, entry]) => {
     const info = asRecord(asRecord(entry).store_voucher_info);
     const templateId = text(info.voucher_t_id).trim();
     const price = priceDigits(info.voucher_price);
-    return templateId && price ? [`${templateId}|${storeId}|${price}`] : [];
+    return templateId && price ? [{ templateId, storeId, price }] : [];
   });
+}
+
+export function voucherEntries(storeCartList: unknown): string[] {
+  return storeVouchers(storeCartList).map((v) => `${v.templateId}|${v.storeId}|${v.price}`);
+}
+
+// The service takes store vouchers off order_amount as it does the red packet, so both count.
+function discountOf(data: ServiceRecord): number {
+  const vouchers = storeVouchers(data.store_cart_list);
+  const redPacket = parseNumber(priceDigits(asRecord(data.rpt_info).rpacket_price));
+  return vouchers.reduce((sum, voucher) => sum + parseNumber(voucher.price), redPacket);
 }
 
 export function redPacketEntry(rptInfo: unknown): string {
@@ -59,7 +76,7 @@ export function buildPreview(source: unknown): CheckoutPreview {
   return {
     amount: parseNumber(data.order_amount),
     shippingFee: parseNumber(firstPresent(data, 'shipping_fee_total', 'freight_total')),
-    discount: parseNumber(priceDigits(asRecord(data.rpt_info).rpacket_price)),
+    discount: discountOf(data),
     vatHash: text(data.vat_hash),
     offpayHash: text(address.offpay_hash),
     offpayHashBatch: text(address.offpay_hash_batch),

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, nextTick, reactive, ref } from 'vue';
+import { deferred } from '../core/deferred';
 import { renderQrImage } from '../core/qrImage';
 import { loadAddresses } from './addressApi';
 import type { ShippingAddress } from './addressRecords';
@@ -37,12 +38,6 @@ const line: CartLine = {
   storeName: 's',
 };
 const preview = (amount: string) => buildPreview({ order_amount: amount, vat_hash: 'h' });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((ok) => (resolve = ok));
-  return { promise, resolve };
-}
 
 function setup(overrides: Partial<CheckoutInput> = {}) {
   const input = reactive<CheckoutInput>({
@@ -105,6 +100,27 @@ describe('checkout dialog', () => {
     await settle();
     expect(checkout.error.value).toBe(text);
     expect(previewOrder).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    { name: 'a failed load', fails: true, text: 'mall.checkoutAddressError' },
+    { name: 'no address', fails: false, text: 'mall.checkoutNoAddress' },
+  ])('reopening after a run starts from nothing: $name', async ({ fails, text }) => {
+    const { input, checkout } = setup();
+    input.open = true;
+    await settle();
+    expect(checkout.preview.value).not.toBeNull();
+    input.open = false;
+    await settle();
+    if (fails) vi.mocked(loadAddresses).mockRejectedValueOnce(new Error('x'));
+    else vi.mocked(loadAddresses).mockResolvedValueOnce([]);
+    input.open = true;
+    await settle();
+    expect(checkout.addresses.value).toEqual([]);
+    expect(checkout.addressId.value).toBe('');
+    expect(checkout.preview.value).toBeNull();
+    expect(checkout.error.value).toBe(text);
+    expect(previewOrder).toHaveBeenCalledTimes(1);
   });
 
   it('takes the first address added through the manager and previews without the loading state', async () => {

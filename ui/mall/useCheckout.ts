@@ -91,6 +91,8 @@ export function useCheckout(
   async function opened() {
     const current = ++run;
     step.value = 'review';
+    addresses.value = [];
+    addressId.value = '';
     preview.value = null;
     order.value = null;
     qrContent.value = '';

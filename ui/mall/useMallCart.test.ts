@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, nextTick, ref } from 'vue';
+import { deferred } from '../core/deferred';
 import { addToCart, loadCart, removeCartLine, setCartQuantity } from './mallApi';
 import { buildMallProduct, type CartLine } from './mallRecords';
 import { useMallCart } from './useMallCart';
@@ -22,12 +23,6 @@ const line = (id: string, price: number, quantity: number): CartLine => ({
 });
 const product = (stock: number) =>
   buildMallProduct({ items_id: 9, items_price: '12.5', items_storage: stock }, 'zh-Hans');
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((ok) => (resolve = ok));
-  return { promise, resolve };
-}
 
 function setup(signedIn = true) {
   const session = ref(signedIn);

@@ -56,6 +56,11 @@ export function useMallCart(
     }
   }
 
+  /** The cart tab's refresh: only a session has a cart to ask for. */
+  function refresh() {
+    if (signedIn.value) void reload(true);
+  }
+
   function showTab(next: MallTab) {
     tab.value = next;
     feedback.notice.value = '';
@@ -138,6 +143,8 @@ export function useMallCart(
   function checkoutCompleted() {
     if (!checkout.direct) cart.value = [];
     checkout.open = false;
+    feedback.error.value = '';
+    feedback.notice.value = t('mall.paidNotice');
   }
 
   function checkoutClosed() {
@@ -167,6 +174,7 @@ export function useMallCart(
     total,
     count,
     reload,
+    refresh,
     showTab,
     add,
     buyNow,

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, ref } from 'vue';
+import { deferred } from '../core/deferred';
 import { HAND_OFF_KEYS } from '../shell/handOff';
 import { loadMallCategories, loadMallProduct, loadMallProducts, type MallPage } from './mallApi';
 import { buildMallProduct, type MallProduct } from './mallRecords';
@@ -17,12 +18,6 @@ const page = (ids: string[], hasMore = true): MallPage => ({
   products: ids.map((id) => product(id)),
   hasMore,
 });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((ok) => (resolve = ok));
-  return { promise, resolve };
-}
 
 function setup() {
   const feedback = { error: ref(''), notice: ref('') };

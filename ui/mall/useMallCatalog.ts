@@ -169,6 +169,7 @@ export function useMallCatalog(
     selectProduct,
     enter,
     searchNow,
+    cancelSearch: pause.cancel,
     chooseCategory,
     refresh,
     stepQuantity,

@@ -24,6 +24,7 @@ export function useOrders(
   const loading = ref(false);
   const loadingMore = ref(false);
   const error = ref('');
+  const notice = ref('');
   const payment = reactive({ open: false, paySn: '', amount: 0 });
   let generation = 0;
   // Asked for by the route on entry; used by the first load when it is for the same tab.
@@ -34,6 +35,7 @@ export function useOrders(
     const current = ++generation;
     loading.value = true;
     error.value = '';
+    notice.value = '';
     const started = entry;
     entry = null;
     try {
@@ -92,6 +94,7 @@ export function useOrders(
   function paymentCompleted() {
     payment.open = false;
     void load();
+    notice.value = t('mall.paidNotice');
   }
 
   function paymentClosed() {
@@ -109,6 +112,7 @@ export function useOrders(
     loading,
     loadingMore,
     error,
+    notice,
     payment,
     load,
     loadMore,

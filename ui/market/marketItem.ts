@@ -9,7 +9,14 @@ import {
   urlText,
   type ServiceRecord,
 } from '../core/serviceRecord';
-import { cleanName, cleanText, maskPhone, parseNumber, relativeTime } from '../core/text';
+import {
+  cleanName,
+  cleanText,
+  cleanWritten,
+  maskPhone,
+  parseNumber,
+  relativeTime,
+} from '../core/text';
 
 export type MarketItemStatus = 'available' | 'reserved' | 'sold';
 export type MarketSort = 'latest' | 'price_asc' | 'price_desc';
@@ -60,7 +67,7 @@ export function buildMarketItem(source: unknown, locale: string): MarketItem {
   return {
     id: idText(record.items_id),
     commonId: idText(record.items_commonid),
-    title: cleanText(record.items_name, locale),
+    title: cleanWritten(record.items_name, locale),
     price: parseNumber(record.items_price),
     location: cleanText(record.personal_region_text, locale),
     publishTime,
@@ -69,7 +76,7 @@ export function buildMarketItem(source: unknown, locale: string): MarketItem {
     status: tradeStatus(record.personal_trade_status),
     image,
     images: uniqueImages([...imageList.map(itemImageUrl), image]),
-    description: cleanText(firstPresent(record, 'items_jingle', 'items_body'), locale),
+    description: cleanWritten(firstPresent(record, 'items_jingle', 'items_body'), locale),
     seller: marketSellerName(record, locale),
     sellerId: idText(record.member_id),
     favorites: parseNumber(record.favorite_count),

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ref } from 'vue';
+import { deferred } from '../core/deferred';
 import { buildMarketItem, type MarketItem } from './marketItem';
 import { useItemDetail } from './useItemDetail';
 import { loadMarketItem } from './marketApi';
@@ -9,16 +10,6 @@ const load = vi.mocked(loadMarketItem);
 
 function listItem(id: string, title = `item ${id}`): MarketItem {
   return buildMarketItem({ items_id: id, items_name: title }, 'zh-Hans');
-}
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
 }
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));

@@ -63,10 +63,17 @@ describe('buildMessageEntry', () => {
     expect(buildMessageEntry(record, 'notice', 'ko').title).toBe('新评论 새 댓글');
   });
 
+  it('keeps a quoted Korean message in a notice preview under zh-Hans', () => {
+    const preview = '延吉老朴: 안녕하세요! 모아산 사진 잘 봤어요.';
+    expect(buildMessageEntry({ title: '新评论', preview }, 'notice', 'zh-Hans').preview).toBe(
+      preview,
+    );
+  });
+
   it('drops rows whose cleaned title and preview are both empty', () => {
     const rows = [
       { id: 1, title: '<p></p>' },
-      { id: 2, title: '안녕' },
+      { id: 2, title: '공지' },
       { id: 3, preview: 'p' },
       'junk',
     ];

@@ -129,6 +129,26 @@ describe('pull chain', () => {
     chat.dispose();
   });
 
+  it('refreshes the conversation list when a later pull brings the other side’s messages', async () => {
+    const { chat, reloadConversations } = setup();
+    pull.mockResolvedValueOnce({ messages: [message('1')], lastId: 1 });
+    await chat.open(conversation('a'));
+    expect(reloadConversations).not.toHaveBeenCalled();
+    pull.mockResolvedValueOnce({ messages: [message('1')], lastId: 1 });
+    await vi.advanceTimersByTimeAsync(PULL_INTERVAL_MS);
+    pull.mockResolvedValueOnce({ messages: [{ ...message('2'), isSelf: true }], lastId: 2 });
+    await vi.advanceTimersByTimeAsync(PULL_INTERVAL_MS);
+    expect(reloadConversations).not.toHaveBeenCalled();
+    // A failed list reload changes nothing in the chat.
+    reloadConversations.mockRejectedValueOnce(new Error('offline'));
+    pull.mockResolvedValueOnce({ messages: [message('3', '好的')], lastId: 3 });
+    await vi.advanceTimersByTimeAsync(PULL_INTERVAL_MS);
+    expect(reloadConversations).toHaveBeenCalledTimes(1);
+    expect(chat.chatError.value).toBe('');
+    expect(chat.chatMessages.value.map((m) => m.id)).toEqual(['1', '2', '3']);
+    chat.dispose();
+  });
+
   it('while the conversation is empty, later pulls ask like the first but append', async () => {
     const { chat } = setup();
     pull.mockResolvedValueOnce({ messages: [], lastId: 0 });

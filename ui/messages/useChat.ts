@@ -53,10 +53,12 @@ export function useChat(deps: ChatDeps) {
     }, PULL_INTERVAL_MS);
   }
 
-  function appendNew(messages: readonly ChatMessage[]): void {
+  /** Appends what is not shown yet; true when the other side said something new. */
+  function appendNew(messages: readonly ChatMessage[]): boolean {
     const shown = new Set(chatMessages.value.map((message) => message.id));
     const fresh = messages.filter((message) => !shown.has(message.id));
     if (fresh.length) chatMessages.value = [...chatMessages.value, ...fresh];
+    return fresh.some((message) => !message.isSelf);
   }
 
   async function pull(full: boolean): Promise<void> {
@@ -71,7 +73,8 @@ export function useChat(deps: ChatDeps) {
       );
       if (mine !== session) return;
       if (full) chatMessages.value = result.messages;
-      else appendNew(result.messages);
+      // The conversation's row in the list shows the last message: bring it up to date.
+      else if (appendNew(result.messages)) deps.reloadConversations().catch(() => undefined);
       lastMessageId.value = Math.max(lastMessageId.value, result.lastId);
       chatError.value = '';
       if (full || result.messages.length) deps.scrollToEnd();

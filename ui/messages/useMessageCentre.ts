@@ -1,7 +1,7 @@
 // The message centre's lists: categories, conversations and the notices of one category.
 import { ref } from 'vue';
 import type { Ref } from 'vue';
-import { distanceToEnd } from '../core/paging';
+import { appendUnlisted, distanceToEnd } from '../core/paging';
 import {
   loadChatConversations,
   loadMessageItems,
@@ -31,29 +31,48 @@ export function useMessageCentre(
   const error = ref('');
   const page = ref(1);
   const hasMore = ref(false);
-  let selection = 0;
+  // Raised by every full load, and by every full load or category choice: a reply that a later
+  // one has overtaken changes nothing it would undo.
+  let fullRun = 0;
+  let listRun = 0;
+  let running = 0;
+
+  function begin(): void {
+    running += 1;
+    loading.value = true;
+  }
+
+  function end(): void {
+    running -= 1;
+    loading.value = running > 0;
+  }
 
   async function fullLoad(): Promise<void> {
     if (!isAuthenticated.value) return;
-    loading.value = true;
+    const mine = ++fullRun;
+    const list = ++listRun;
+    begin();
     error.value = '';
     try {
-      const [summary, list, items] = await Promise.all([
+      const [summary, chats, items] = await Promise.all([
         loadMessageSummary(locale.value),
         loadChatConversations(locale.value),
         loadMessageItems(locale.value, activeCategory.value, 1),
       ]);
+      if (mine !== fullRun) return;
+      conversations.value = chats;
+      // A category chosen meanwhile brings its own notices and summary.
+      if (list !== listRun) return;
       categories.value = summary;
-      conversations.value = list;
       notices.value = items.entries;
       page.value = 1;
       hasMore.value = items.hasMore;
-      const handed = await chat.takeHandOff(list);
+      const handed = await chat.takeHandOff(chats);
       if (handed) await chat.open(handed);
     } catch {
-      error.value = t('messages.loadError');
+      if (mine === fullRun) error.value = t('messages.loadError');
     } finally {
-      loading.value = false;
+      end();
     }
   }
 
@@ -61,35 +80,35 @@ export function useMessageCentre(
     chat.close();
     activeCategory.value = key;
     if (!isAuthenticated.value) return;
-    const mine = ++selection;
-    loading.value = true;
+    const mine = ++listRun;
+    begin();
     try {
       const items = await loadMessageItems(locale.value, key, 1);
-      // Only the category selected last fills the list.
-      if (mine === selection) {
+      // Only the category chosen last fills the list.
+      if (mine === listRun) {
         notices.value = items.entries;
         page.value = 1;
         hasMore.value = items.hasMore;
       }
       await markMessagesRead(key);
-      categories.value = await loadMessageSummary(locale.value);
+      const summary = await loadMessageSummary(locale.value);
+      if (mine === listRun) categories.value = summary;
     } catch {
       // Whatever was not replaced keeps its value.
     } finally {
-      loading.value = false;
+      end();
     }
   }
 
   async function loadMore(): Promise<void> {
     if (loading.value || loadingMore.value || !hasMore.value) return;
     const key = activeCategory.value;
-    const mine = selection;
+    const mine = listRun;
     loadingMore.value = true;
     try {
       const next = await loadMessageItems(locale.value, key, page.value + 1);
-      if (mine === selection && key === activeCategory.value) {
-        const shown = new Set(notices.value.map((entry) => entry.id));
-        notices.value = [...notices.value, ...next.entries.filter((entry) => !shown.has(entry.id))];
+      if (mine === listRun) {
+        notices.value = appendUnlisted(notices.value, next.entries);
         page.value += 1;
         hasMore.value = next.hasMore;
       }

@@ -2,11 +2,13 @@ import { flushPromises, mount } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useAuthStore } from '../core/authStore';
+import { deferred } from '../core/deferred';
 import { createCatalogue } from '../shell/i18n';
 import MemberToolsDialog from './MemberToolsDialog.vue';
 import type { ToolsMode } from './profileLinks';
 import { buildFavoritesPage } from './tools/favoriteEntry';
 import { buildFriends } from './tools/friendEntry';
+import { removeFavorite } from './tools/memberToolsApi';
 import { buildHeldVouchers, buildVoucherTemplates } from './tools/voucherEntry';
 
 vi.mock('vue-router', () => ({ useRouter: () => ({ push: vi.fn() }) }));
@@ -26,6 +28,7 @@ vi.mock('./tools/memberToolsApi', () => ({
   loadVoucherTemplates: vi.fn(async () =>
     buildVoucherTemplates([{ voucher_t_id: 9, can_receive: 1 }], 'zh-Hans'),
   ),
+  removeFavorite: vi.fn(),
 }));
 
 afterEach(() => {
@@ -82,6 +85,23 @@ describe('member tools dialog', () => {
     document.querySelector<HTMLElement>('[data-tab="available"]')!.click();
     await flushPromises();
     expect(document.querySelector('.tools-more')).toBeNull();
+    wrapper.unmount();
+  });
+
+  it('while one entry is being removed every other remove button is disabled too', async () => {
+    const removing = deferred<void>();
+    vi.mocked(removeFavorite).mockReturnValueOnce(removing.promise);
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const { wrapper } = await mountDialog('favorites');
+    const buttons = () => [...document.querySelectorAll<HTMLButtonElement>('.favorite-remove')];
+    expect(buttons().map((button) => button.disabled)).toEqual([false, false]);
+    buttons()[0].click();
+    await flushPromises();
+    expect(buttons().map((button) => button.disabled)).toEqual([true, true]);
+    removing.resolve();
+    await flushPromises();
+    expect(buttons().map((button) => button.disabled)).toEqual([false]);
+    expect(document.querySelector('.tools-notice')?.textContent).toBe('已取消收藏。');
     wrapper.unmount();
   });
 });

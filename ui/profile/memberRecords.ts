@@ -10,8 +10,6 @@ export {
   type ServiceRecord,
 } from '../core/serviceRecord';
 
-const HANGUL_SYLLABLE = /[\uAC00-\uD7A3]/;
-
 function isObject(value: unknown): value is ServiceRecord {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
@@ -23,12 +21,9 @@ export function recordList(value: unknown): ServiceRecord[] {
   return [];
 }
 
-/** Cleaned text; outside Korean a text that still holds Hangul gives the fallback, as does an empty one. */
+/** Cleaned text, or the fallback when nothing is left. */
 export function cleanLocalText(value: unknown, locale: string, fallback = ''): string {
-  const text = cleanText(value, locale);
-  if (text === '') return fallback;
-  if (locale !== 'ko' && HANGUL_SYLLABLE.test(text)) return fallback;
-  return text;
+  return cleanText(value, locale) || fallback;
 }
 
 /** Seconds since the epoch as a local date; empty for 0 or no number. */

@@ -218,11 +218,12 @@ describe('buildMyPosts', () => {
       [{ article_id: 9, title: '文章' }],
       'zh-Hans',
     );
-    expect(posts.map(postKey)).toEqual(['used-1234', 'community-7', 'life-9']);
+    // The member's own Korean title is kept under Chinese too.
+    expect(posts.map(postKey)).toEqual(['used-1234', 'used-2', 'community-7', 'life-9']);
   });
 
-  it('keeps a Korean title under Korean', () => {
-    const posts = buildMyPosts([{ items_id: 2, items_name: '자전거' }], [], [], 'ko');
+  it.each(['ko', 'zh-Hans'])('keeps a Korean title under %s', (locale) => {
+    const posts = buildMyPosts([{ items_id: 2, items_name: '자전거' }], [], [], locale);
     expect(posts.map((post) => post.title)).toEqual(['자전거']);
   });
 });

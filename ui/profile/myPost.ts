@@ -1,5 +1,5 @@
 // The member's publications as one list: items, community topics and local-life articles.
-import { parseNumber } from '../core/text';
+import { cleanWritten, parseNumber } from '../core/text';
 import { cleanLocalText, firstOf, formatDay, idText, type ServiceRecord } from './memberRecords';
 import { isTradeStatus, profileLabel, tradeStatusLabel } from './profileLabels';
 
@@ -48,12 +48,12 @@ export function buildUsedPost(record: ServiceRecord, locale: string): MyPost {
     commonId: idText(firstOf(record, 'items_commonid', 'common_id')),
     kind: 'used',
     sourceKind: 'used',
-    title: cleanLocalText(firstOf(record, 'title', 'items_name', 'name'), locale),
+    title: cleanWritten(firstOf(record, 'title', 'items_name', 'name'), locale),
     subtitle: cleanLocalText(
       firstOf(record, 'personal_region_text', 'region_text', 'category_name'),
       locale,
     ),
-    body: cleanLocalText(firstOf(record, 'items_body', 'body'), locale),
+    body: cleanWritten(firstOf(record, 'items_body', 'body'), locale),
     image: text(firstOf(record, 'items_image_url', 'items_thumb', 'cover')),
     price: parseNumber(firstOf(record, 'items_price', 'price')),
     regionText: cleanLocalText(firstOf(record, 'personal_region_text', 'region_text'), locale),
@@ -86,12 +86,12 @@ export function buildCommunityPost(record: ServiceRecord, locale: string): MyPos
     commonId: '',
     kind: 'community',
     sourceKind,
-    title: cleanLocalText(firstOf(record, 'title', 'theme_name', 'name'), locale),
+    title: cleanWritten(firstOf(record, 'title', 'theme_name', 'name'), locale),
     subtitle: cleanLocalText(
       firstOf(record, 'place', 'location', 'category_name', 'cafe_name'),
       locale,
     ),
-    body: cleanLocalText(firstOf(record, 'body', 'content', 'desc', 'description'), locale),
+    body: cleanWritten(firstOf(record, 'body', 'content', 'desc', 'description'), locale),
     image: text(firstOf(record, 'cover', 'cover_url', 'image', 'thumb')),
     price: 0,
     regionText: cleanLocalText(

@@ -5,6 +5,7 @@ import { defineComponent, ref } from 'vue';
 import { useAuthStore } from '../core/authStore';
 import { createCatalogue } from '../shell/i18n';
 import { buildCommunityPost, buildUsedPost, type MyPost } from './myPost';
+import { loadRegionTree } from '../core/regionTree';
 import { bumpPost, deletePost, loadMyPosts, savePost, updateTradeStatus } from './myPostsApi';
 import { useMyPosts } from './useMyPosts';
 import { usePostEditor } from './usePostEditor';
@@ -44,12 +45,17 @@ function setup(posts: MyPost[]) {
   const i18n = createCatalogue('zh-Hans');
   const t = (key: string, params?: Record<string, unknown>) =>
     params ? i18n.global.t(key, params) : i18n.global.t(key);
-  let api!: { posts: ReturnType<typeof useMyPosts>; editor: ReturnType<typeof usePostEditor> };
+  const locale = ref('zh-Hans');
+  let api!: {
+    posts: ReturnType<typeof useMyPosts>;
+    editor: ReturnType<typeof usePostEditor>;
+    locale: typeof locale;
+  };
   mount(
     defineComponent({
       setup() {
-        const posts = useMyPosts(ref('zh-Hans'), t);
-        api = { posts, editor: usePostEditor(ref('zh-Hans'), t, posts.state, posts.load) };
+        const posts = useMyPosts(locale, t);
+        api = { posts, editor: usePostEditor(locale, t, posts.state, posts.load), locale };
         return () => null;
       },
     }),
@@ -165,5 +171,26 @@ describe('managing my posts', () => {
     });
     expect(editor.editor.editing).toBeNull();
     expect(posts.state.notice).toBe('发布内容已保存。');
+  });
+
+  it('a language switch whose regions fail says so and keeps the regions, so saving still works', async () => {
+    const item = usedItem({ personal_region_text: '延吉', items_body: '正文' });
+    const { posts, editor, locale } = setup([item]);
+    editor.openEditor(item);
+    await flushPromises();
+    vi.mocked(loadRegionTree).mockRejectedValueOnce(new Error('down'));
+    locale.value = 'ko';
+    await flushPromises();
+    expect(posts.state.error).toBe('无法加载地区信息。');
+    expect(editor.editor.regions).toHaveLength(1);
+    expect(editor.editor.regionsLoading).toBe(false);
+    await editor.save();
+    expect(savePost).toHaveBeenCalledOnce();
+    expect(posts.state.error).toBe('');
+
+    // The next opening asks again for the regions in the new language.
+    editor.openEditor(item);
+    await flushPromises();
+    expect(vi.mocked(loadRegionTree).mock.lastCall).toEqual(['ko']);
   });
 });

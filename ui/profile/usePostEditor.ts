@@ -30,20 +30,40 @@ export function usePostEditor(
   const district = computed(() => districts.value.find((entry) => entry.id === editor.districtId));
   const location = computed(() => locationLine(region.value, district.value, locale.value));
 
-  async function preselect(post: MyPost): Promise<void> {
+  // The language the cached regions are named in.
+  let regionsLocale = '';
+
+  /**
+   * Loads the region tree in the active language; false when it failed, which is shown and keeps
+   * the list there was (region ids do not change with the language).
+   */
+  async function loadRegions(): Promise<boolean> {
+    const lang = locale.value;
     editor.regionsLoading = true;
     try {
-      if (editor.regions.length === 0) editor.regions = await loadRegionTree(locale.value);
-      // The dialog may have moved on to another entry meanwhile.
-      if (!editor.editing || postKey(editor.editing) !== postKey(post)) return;
-      const chosen = preselectRegion(editor.regions, post);
-      editor.regionId = chosen.regionId;
-      editor.districtId = chosen.districtId;
+      const regions = await loadRegionTree(lang);
+      // A list in a language switched away from meanwhile is not shown.
+      if (lang === locale.value) {
+        editor.regions = regions;
+        regionsLocale = lang;
+      }
+      return true;
     } catch {
       state.error = t('posts.regionsFailed');
+      return false;
     } finally {
       editor.regionsLoading = false;
     }
+  }
+
+  async function preselect(post: MyPost): Promise<void> {
+    const cached = editor.regions.length > 0 && regionsLocale === locale.value;
+    if (!cached && !(await loadRegions())) return;
+    // The dialog may have moved on to another entry meanwhile.
+    if (!editor.editing || postKey(editor.editing) !== postKey(post)) return;
+    const chosen = preselectRegion(editor.regions, post);
+    editor.regionId = chosen.regionId;
+    editor.districtId = chosen.districtId;
   }
 
   function openEditor(post: MyPost): void {
@@ -96,16 +116,10 @@ export function usePostEditor(
     }
   }
 
-  // Region names follow the language; the dialog keeps its choices.
-  watch(locale, async () => {
-    editor.regions = [];
-    if (!editor.editing) return;
-    editor.regionsLoading = true;
-    try {
-      editor.regions = await loadRegionTree(locale.value);
-    } finally {
-      editor.regionsLoading = false;
-    }
+  // Region names follow the language; an open dialog keeps its choices.
+  watch(locale, () => {
+    if (editor.editing) void loadRegions();
+    else editor.regions = [];
   });
 
   return { editor, districts, location, openEditor, chooseRegion, close, save };

@@ -53,8 +53,10 @@ TEST(CookieRules, WhichCookiesGoWithWhichRequest) {
       {"https://svc.test/", "s=1; Max-Age=-5", "https://svc.test/", false},
       {"https://svc.test/", "s=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT", "https://svc.test/", false},
       {"https://svc.test/", "s=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT", "https://svc.test/", true},
-      {"https://svc.test/", "s=1; Max-Age=60; Expires=Wed, 21 Oct 2015 07:28:00 GMT", "https://svc.test/", true},
-      {"https://svc.test/", "s=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT; Max-Age=0", "https://svc.test/", false},
+      {"https://svc.test/", "s=1; Max-Age=60; Expires=Wed, 21 Oct 2015 07:28:00 GMT", "https://svc.test/",
+       true},
+      {"https://svc.test/", "s=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT; Max-Age=0", "https://svc.test/",
+       false},
       {"https://svc.test/", "s=1; Max-Age=soon", "https://svc.test/", true},  // ignored: a session cookie
       // Not cookies at all, or not ones the file can hold.
       {"https://svc.test/", "no-equals-sign", "https://svc.test/", false},
@@ -81,10 +83,8 @@ TEST(CookieRules, LongerPathsGoFirstThenOlderCookies) {
 
 TEST(CookieRules, CookieDatesInTheFormsServersSend) {
   const std::pair<const char*, std::int64_t> dates[] = {
-      {"Wed, 21 Oct 2015 07:28:00 GMT", 1445412480},
-      {"Wednesday, 21-Oct-15 07:28:00 GMT", 1445412480},
-      {"Wed Oct 21 07:28:00 2015", 1445412480},
-      {"21 oct 2015 7:28:0", 1445412480},
+      {"Wed, 21 Oct 2015 07:28:00 GMT", 1445412480}, {"Wednesday, 21-Oct-15 07:28:00 GMT", 1445412480},
+      {"Wed Oct 21 07:28:00 2015", 1445412480},      {"21 oct 2015 7:28:0", 1445412480},
       {"Thu, 01 Jan 1970 00:00:01 GMT", 1},
   };
   for (const auto& [text, seconds] : dates) EXPECT_EQ(parseCookieDate(text), seconds) << text;
@@ -96,8 +96,8 @@ TEST(CookieRules, CookieDatesInTheFormsServersSend) {
 
 TEST(CookieRules, TheFileLineKeepsEveryAttribute) {
   const auto from = at("https://api.svc.test/v1/a");
-  for (const char* header : {"s=1", "s=1; Domain=svc.test; Path=/v1; Secure; HttpOnly; Max-Age=600",
-                             "s=; Path=/"}) {
+  for (const char* header :
+       {"s=1", "s=1; Domain=svc.test; Path=/v1; Secure; HttpOnly; Max-Age=600", "s=; Path=/"}) {
     const auto cookie = parseSetCookie(header, from, kNow).value();
     const auto line = cookieLineOf(cookie).value();
     const auto back = cookieOfLine(line).value();

@@ -13,9 +13,10 @@ namespace {
 class CookieStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("vorlane-cookie-store-" + std::to_string(std::hash<std::string>{}(
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    folder_ =
+        std::filesystem::temp_directory_path() /
+        ("vorlane-cookie-store-" + std::to_string(std::hash<std::string>{}(
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name())));
     std::filesystem::remove_all(folder_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
@@ -54,7 +55,7 @@ TEST_F(CookieStoreTest, AnUnreadableOrDamagedFileIsAnEmptyJar) {
 }
 
 TEST_F(CookieStoreTest, TheCapsEvictTheOldest) {
-  CookieStore jar(folder_ / ".cookies", CookieLimits{.total = 3, .perHost = 2});
+  CookieStore jar(folder_ / ".cookies", CookieLimits{.total = 3, .perRequest = 2});
   jar.receive("https://a.test/", {"a1=1", "a2=2", "a3=3"});
   jar.receive("https://b.test/", {"b1=1", "b2=2"});
   EXPECT_EQ(jar.headerFor("https://a.test/"), "a3=3");

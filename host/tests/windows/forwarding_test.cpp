@@ -1,8 +1,7 @@
 // Forwarding on WinHTTP against the dev service over TLS on localhost, through the same JSON the
 // page sends, with the dev build's trust: the dev service's authority and nothing else.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -36,7 +35,8 @@ class WindowsForwardingTest : public ::testing::Test {
     const char* port = std::getenv("VORLANE_DEV_PORT");
     ASSERT_NE(port, nullptr) << "run under with-dev-service.sh";
     origin_ = std::string("https://localhost:") + port;
-    appData_ = std::filesystem::temp_directory_path() / ("vorlane-forwarding-" + std::to_string(GetCurrentProcessId()));
+    appData_ = std::filesystem::temp_directory_path() /
+               ("vorlane-forwarding-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::remove_all(appData_);
     startHost();
   }
@@ -75,7 +75,8 @@ class WindowsForwardingTest : public ::testing::Test {
 
   Result<std::uint64_t> create(const std::string& path, const std::string& method = "GET",
                                const Json& headers = Json::array(), const Json& body = nullptr) {
-    const auto rid = call("http_fetch", {{"method", method}, {"url", origin_ + path}, {"headers", headers}, {"body", body}});
+    const auto rid = call(
+        "http_fetch", {{"method", method}, {"url", origin_ + path}, {"headers", headers}, {"body", body}});
     if (!rid) return rid.error();
     return rid.value().get<std::uint64_t>();
   }
@@ -87,7 +88,8 @@ class WindowsForwardingTest : public ::testing::Test {
       const auto piece = call("http_fetch_read_body", {{"rid", bodyRid}});
       if (!piece) return piece.error();
       const auto bytes = base64Decode(piece.value().get<std::string>());
-      if (!bytes || bytes->empty()) return makeError(ErrorKind::platform, "piece is not base64 with a marker");
+      if (!bytes || bytes->empty())
+        return makeError(ErrorKind::platform, "piece is not base64 with a marker");
       if (bytes->back() == '\x01') {
         if (bytes->size() != 1) return makeError(ErrorKind::platform, "end piece carries bytes");
         return body;
@@ -103,8 +105,8 @@ class WindowsForwardingTest : public ::testing::Test {
     std::string body;
   };
 
-  Result<Reply> fetch(const std::string& path, const std::string& method = "GET", const Json& headers = Json::array(),
-                      const Json& body = nullptr) {
+  Result<Reply> fetch(const std::string& path, const std::string& method = "GET",
+                      const Json& headers = Json::array(), const Json& body = nullptr) {
     const auto rid = create(path, method, headers, body);
     if (!rid) return rid.error();
     const auto head = call("http_fetch_send", {{"rid", rid.value()}});
@@ -116,7 +118,8 @@ class WindowsForwardingTest : public ::testing::Test {
   }
 
   Json echo(const std::string& method = "GET", const Json& body = nullptr) {
-    const auto reply = fetch("/dev/http/echo", method, Json::array({Json::array({"Content-Type", "text/plain"})}), body);
+    const auto reply =
+        fetch("/dev/http/echo", method, Json::array({Json::array({"Content-Type", "text/plain"})}), body);
     EXPECT_TRUE(reply.ok()) << reply.error().message;
     return reply ? Json::parse(reply.value().body) : Json();
   }
@@ -157,12 +160,15 @@ TEST_F(WindowsForwardingTest, CookiesOfTheServiceGoWithTheNextRequestAndAfterARe
 }
 
 TEST_F(WindowsForwardingTest, URLsOutsideTheScopeAndForbiddenHeadersAreRefusedBeforeSending) {
-  for (const std::string url : {"https://127.0.0.1:1/v1/x", "https://example.com/v1/x", "http://localhost/v1/x"}) {
-    const auto refused = call("http_fetch", {{"method", "GET"}, {"url", url}, {"headers", Json::array()}, {"body", nullptr}});
+  for (const std::string url :
+       {"https://127.0.0.1:1/v1/x", "https://example.com/v1/x", "http://localhost/v1/x"}) {
+    const auto refused =
+        call("http_fetch", {{"method", "GET"}, {"url", url}, {"headers", Json::array()}, {"body", nullptr}});
     ASSERT_FALSE(refused.ok()) << url;
     EXPECT_EQ(refused.error().message, "url not allowed on the configured scope");
   }
-  for (const std::string name : {"Cookie", "Host", "Transfer-Encoding", "Sec-Fetch-Site", "Proxy-Authorization"}) {
+  for (const std::string name :
+       {"Cookie", "Host", "Transfer-Encoding", "Sec-Fetch-Site", "Proxy-Authorization"}) {
     const auto refused = create("/dev/http/echo", "GET", Json::array({Json::array({name, "x"})}));
     ASSERT_FALSE(refused.ok()) << name;
     EXPECT_EQ(refused.error().kind, ErrorKind::refused) << name;

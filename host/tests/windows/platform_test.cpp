@@ -1,7 +1,6 @@
 // App-data folder, context thread, link opening and clipboard on the system's own services.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,10 +38,11 @@ TEST(WindowsStackThread, WorkRunsOnA8MiBStackAndItsFailureComesBack) {
 class WindowsServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = std::filesystem::temp_directory_path() / ("vorlane-services-" + std::to_string(GetCurrentProcessId()));
-    registerServices(commands_, ServicesOptions{.serviceOrigin = "https://localhost:1",
-                                                .extraCaPem = "",
-                                                .appDataDir = app_});
+    app_ = std::filesystem::temp_directory_path() /
+           ("vorlane-services-" + std::to_string(GetCurrentProcessId()));
+    registerServices(
+        commands_,
+        ServicesOptions{.serviceOrigin = "https://localhost:1", .extraCaPem = "", .appDataDir = app_});
   }
   void TearDown() override { std::filesystem::remove_all(app_); }
 
@@ -62,8 +62,8 @@ class WindowsServicesTest : public ::testing::Test {
 void recordBrowserAndMailer() {
   const auto recorder = win::widen(VORLANE_OPEN_RECORDER).value();
   for (const wchar_t* name : {L"Browsers", L"Mailers"}) {
-    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", name, REG_SZ, recorder.c_str(),
-                              static_cast<DWORD>((recorder.size() + 1) * sizeof(wchar_t))),
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", name, REG_SZ,
+                              recorder.c_str(), static_cast<DWORD>((recorder.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
   }
 }
@@ -85,10 +85,11 @@ TEST_F(WindowsServicesTest, LinksGoToTheSystemHandlerAndOtherSchemesAreRefused) 
   EXPECT_TRUE(testing::pumpUntil([&] {
     const auto opened = readOpened();
     return opened.find(web) != std::string::npos && opened.find(mail) != std::string::npos;
-  })) << "recorded: " << readOpened();
+  })) << "recorded: "
+      << readOpened();
 
-  for (const std::string url : {"file:///C:/Windows/notepad.exe", "javascript:alert(1)", "C:\\Windows\\notepad.exe",
-                                "ms-settings:privacy", "shell:startup"}) {
+  for (const std::string url : {"file:///C:/Windows/notepad.exe", "javascript:alert(1)",
+                                "C:\\Windows\\notepad.exe", "ms-settings:privacy", "shell:startup"}) {
     const auto refused = call("opener_open_url", {{"url", url}});
     ASSERT_FALSE(refused.ok()) << url;
     EXPECT_EQ(refused.error().kind, ErrorKind::refused) << url;

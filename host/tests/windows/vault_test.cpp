@@ -1,8 +1,7 @@
 // The session commands on the Windows Credential Manager, read back with the system's own calls.
-#include <windows.h>
-#include <wincred.h>
-
 #include <gtest/gtest.h>
+#include <wincred.h>
+#include <windows.h>
 
 #include <memory>
 #include <string>

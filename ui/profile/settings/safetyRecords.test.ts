@@ -37,10 +37,10 @@ describe('buildBlockEntry', () => {
       { id: '7', authorName: '春花', title: '冰箱', reason: '', date: '' },
     ],
     [
-      'Korean-only texts read as empty outside Korean',
+      'a Korean-only reason reads as empty outside Korean, a Korean name stays',
       { block_id: 3, target_author_name: '민준', reason: '판매자 콘텐츠 숨김' },
       'zh-Hans',
-      { id: '3', authorName: '', title: '', reason: '', date: '' },
+      { id: '3', authorName: '민준', title: '', reason: '', date: '' },
     ],
     [
       'Korean texts kept under Korean',

@@ -1,7 +1,7 @@
 // The member's safety lists as the settings page reads them: blocked users and filed reports.
 import { cleanLocalText, firstOf, idText, recordList, type ServiceRecord } from '../memberRecords';
 import { profileLabel } from '../profileLabels';
-import { parseNumber } from '../../core/text';
+import { cleanName, parseNumber } from '../../core/text';
 
 export interface BlockEntry {
   id: string;
@@ -31,7 +31,7 @@ function plainText(value: unknown): string {
 export function buildBlockEntry(record: ServiceRecord, locale: string): BlockEntry {
   return {
     id: idText(firstOf(record, 'block_id', 'id')),
-    authorName: localText(record, locale, 'target_author_name', 'author_name'),
+    authorName: cleanName(firstOf(record, 'target_author_name', 'author_name'), locale),
     title: localText(record, locale, 'target_content_title', 'content_title'),
     reason: cleanLocalText(record.reason, locale),
     date: plainText(record.created_at_text),

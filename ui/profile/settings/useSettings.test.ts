@@ -1,6 +1,7 @@
 import { flushPromises } from '@vue/test-utils';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, ref } from 'vue';
+import { deferred } from '../../core/deferred';
 import { createCatalogue } from '../../shell/i18n';
 import type { SettingsSection } from '../profileLinks';
 import {
@@ -132,4 +133,39 @@ describe('useSettings', () => {
     await settings.openDocument('service');
     expect(state.error).toBe('无法打开隐私与服务条款页面。');
   });
+
+  // A send is running when the member moves to the blocks and back: the blocks load and the
+  // send end in either order.
+  it.each(['send', 'load'] as const)(
+    'busy holds while anything runs, and no second send starts (the %s ends first)',
+    async (firstDone) => {
+      const send = deferred<void>();
+      const load = deferred<{ blocks: (typeof block)[]; reports: [] }>();
+      vi.mocked(sendFeedback).mockReturnValueOnce(send.promise);
+      vi.mocked(loadSafetyLists).mockReturnValue(load.promise);
+      const { settings, section, state } = setup('support');
+      state.feedback = '夜间模式';
+      const sending = settings.submitFeedback();
+      section.value = 'blocks';
+      await flushPromises();
+      section.value = 'support';
+      await flushPromises();
+      section.value = 'blocks';
+      await flushPromises();
+      expect(state.busy).toBe(true);
+      await settings.submitFeedback();
+      expect(sendFeedback).toHaveBeenCalledTimes(1);
+
+      if (firstDone === 'send') send.resolve();
+      else load.resolve({ blocks: [block], reports: [] });
+      await flushPromises();
+      expect(state.busy).toBe(true);
+      send.resolve();
+      load.resolve({ blocks: [block], reports: [] });
+      await sending;
+      await flushPromises();
+      expect(state.busy).toBe(false);
+      expect(state.feedback).toBe('');
+    },
+  );
 });

@@ -1,4 +1,4 @@
-import { reactive, watch, type Ref } from 'vue';
+import { computed, reactive, ref, watch, type Ref } from 'vue';
 import type { SettingsSection } from '../profileLinks';
 import type { BlockEntry, ReportEntry } from './safetyRecords';
 import {
@@ -22,12 +22,15 @@ export function useSettings(
   signedIn: Ref<boolean>,
   t: Translate,
 ) {
+  // busy is whatever really runs: a section load, a feedback send, or both.
+  const sectionLoading = ref(false);
+  const sending = ref(false);
   const state = reactive({
     notificationsEnabled: true,
     blocks: [] as BlockEntry[],
     reports: [] as ReportEntry[],
     feedback: '',
-    busy: false,
+    busy: computed(() => sectionLoading.value || sending.value),
     error: '',
     notice: '',
   });
@@ -40,14 +43,13 @@ export function useSettings(
 
   async function loadSection(): Promise<void> {
     const run = ++generation;
+    // A load overtaken by this one no longer counts as running.
+    sectionLoading.value = false;
     if (!signedIn.value) return;
     clearLines();
     const current = section.value;
-    if (current !== 'notifications' && current !== 'blocks' && current !== 'reports') {
-      state.busy = false;
-      return;
-    }
-    state.busy = true;
+    if (current !== 'notifications' && current !== 'blocks' && current !== 'reports') return;
+    sectionLoading.value = true;
     try {
       if (current === 'notifications') {
         const enabled = await loadNotificationSetting(locale.value);
@@ -64,7 +66,7 @@ export function useSettings(
         current === 'notifications' ? 'profile.notificationFailed' : 'settingsMenu.loadFailed',
       );
     } finally {
-      if (run === generation) state.busy = false;
+      if (run === generation) sectionLoading.value = false;
     }
   }
 
@@ -93,7 +95,7 @@ export function useSettings(
   async function submitFeedback(): Promise<void> {
     if (state.feedback.trim() === '' || state.busy) return;
     clearLines();
-    state.busy = true;
+    sending.value = true;
     try {
       await sendFeedback(state.feedback.trim());
       state.feedback = '';
@@ -101,7 +103,7 @@ export function useSettings(
     } catch {
       state.error = t('account.feedbackFailed');
     } finally {
-      state.busy = false;
+      sending.value = false;
     }
   }
 

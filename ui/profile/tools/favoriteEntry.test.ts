@@ -69,6 +69,22 @@ describe('favourite entries', () => {
     expect(buildFavoritesPage([record], [], 'zh-Hans')).toEqual([expected]);
   });
 
+  // Under Chinese a member's Korean title stays; a Korean-only mall record has no Chinese title.
+  it.each([
+    ['a used item', [{ items_id: 1, favorite_scope: 'used', items_name: '자전거' }], [], '자전거'],
+    ['a mall product', [{ items_id: 2, favorite_scope: 'product', items_name: '쌀' }], [], ''],
+    [
+      'a liked post',
+      [],
+      [{ target_type: 'life', target_id: '3', title: '냉면 맛집' }],
+      '냉면 맛집',
+    ],
+  ])('the Korean title of %s under zh-Hans', (_name, products, liked, title) => {
+    expect(buildFavoritesPage(products, liked, 'zh-Hans').map((entry) => entry.title)).toEqual([
+      title,
+    ]);
+  });
+
   it.each([
     [
       'liked life post',
@@ -117,7 +133,7 @@ describe('favourite entries', () => {
         id: 'community-post-4',
         targetId: '4',
         targetType: 'post',
-        title: '',
+        title: '하남구 맛집',
         subtitle: '美食',
         image: '',
         date: '',

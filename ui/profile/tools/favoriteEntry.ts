@@ -1,5 +1,5 @@
 // Favourites: mall products and second-hand items, then liked community posts.
-import { parseNumber } from '../../core/text';
+import { cleanWritten, parseNumber } from '../../core/text';
 import { cleanLocalText, firstOf, idText, recordList, type ServiceRecord } from '../memberRecords';
 
 export interface FavoriteEntry {
@@ -16,12 +16,14 @@ export interface FavoriteEntry {
 
 export function buildProductFavorite(record: ServiceRecord, locale: string): FavoriteEntry {
   const targetId = idText(firstOf(record, 'items_id', 'fav_id'));
+  const used = record.favorite_scope === 'used';
   return {
     id: `product-${targetId}`,
     targetId,
-    targetType: record.favorite_scope === 'used' ? 'used' : 'product',
+    targetType: used ? 'used' : 'product',
     kind: 'product',
-    title: cleanLocalText(record.items_name, locale),
+    // A member's listing keeps its Korean title; a mall product is a service record.
+    title: (used ? cleanWritten : cleanLocalText)(record.items_name, locale),
     subtitle: cleanLocalText(
       firstOf(record, 'store_name', 'personal_region_text', 'gc_name'),
       locale,
@@ -41,7 +43,7 @@ export function buildLikedFavorite(record: ServiceRecord, locale: string): Favor
     targetId,
     targetType,
     kind: 'community',
-    title: cleanLocalText(firstOf(record, 'title', 'name'), locale),
+    title: cleanWritten(firstOf(record, 'title', 'name'), locale),
     subtitle: cleanLocalText(firstOf(record, 'place', 'member_name', 'category_name'), locale),
     image: idText(firstOf(record, 'cover', 'cover_url', 'image') ?? firstImage?.url),
     price: 0,

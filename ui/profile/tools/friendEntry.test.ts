@@ -28,8 +28,8 @@ describe('friend entries', () => {
     );
     expect(list.map((f) => [f.id, f.alias, f.name, f.avatar, f.relation])).toEqual([
       ['2', '老朴', '老朴', 'a.png', 'none'],
-      // A Korean-only name is empty under zh-Hans.
-      ['3', '', '', 'b.png', 'accepted'],
+      // A Korean name stays a name under zh-Hans.
+      ['3', '', '김서연', 'b.png', 'accepted'],
       ['4', '', '李春花', '', 'none'],
     ]);
   });

@@ -1,5 +1,6 @@
 // Friends and member search results.
-import { cleanLocalText, firstOf, idText, recordList } from '../memberRecords';
+import { cleanName } from '../../core/text';
+import { firstOf, idText, recordList } from '../memberRecords';
 import { relationLabel } from './toolLabels';
 
 export interface FriendEntry {
@@ -15,14 +16,14 @@ export interface FriendEntry {
 export function buildFriends(list: unknown, locale: string): FriendEntry[] {
   return recordList(list)
     .map((record) => {
-      const alias = cleanLocalText(firstOf(record, 'friend_alias', 'friendAlias'), locale);
+      const alias = cleanName(firstOf(record, 'friend_alias', 'friendAlias'), locale);
       const relation = (
         idText(firstOf(record, 'friend_status', 'friendStatus')) || 'none'
       ).toLowerCase();
       return {
         id: idText(firstOf(record, 'member_id', 'id')),
         alias,
-        name: alias || cleanLocalText(firstOf(record, 'raw_name', 'name', 'member_name'), locale),
+        name: alias || cleanName(firstOf(record, 'raw_name', 'name', 'member_name'), locale),
         avatar: idText(firstOf(record, 'avatar_url', 'avatar', 'member_avatar_url')),
         relation,
         status: relationLabel(relation, locale),

@@ -33,16 +33,31 @@ export function useMemberToolActions(
 ) {
   const router = useRouter();
   const { state, reload } = tools;
+  // The keyword of the search whose results are shown.
+  let searched = '';
+
+  function clearLines(): void {
+    state.error = '';
+    state.notice = '';
+  }
+
+  /** Starts a guarded action: false while another one runs. */
+  function begin(key: string): boolean {
+    if (state.busyKey) return false;
+    state.busyKey = key;
+    clearLines();
+    return true;
+  }
 
   async function recharge(): Promise<void> {
     if (state.busyKey) return;
     const card = state.cardNumber.trim();
     if (!card) {
+      clearLines();
       state.error = t('memberTools.rechargeRequired');
       return;
     }
-    state.busyKey = 'recharge';
-    state.error = '';
+    begin('recharge');
     try {
       await redeemRechargeCard(card);
       state.cardNumber = '';
@@ -59,7 +74,7 @@ export function useMemberToolActions(
   async function removeFavorite(entry: FavoriteEntry): Promise<void> {
     if (state.busyKey) return;
     if (!window.confirm(t('memberTools.favoriteRemoveConfirm'))) return;
-    state.busyKey = entry.id;
+    if (!begin(entry.id)) return;
     try {
       await removeFavoriteCall(entry);
       state.favorites = state.favorites.filter((item) => item.id !== entry.id);
@@ -91,21 +106,18 @@ export function useMemberToolActions(
     void router.push('/');
   }
 
-  async function runSearch(): Promise<void> {
-    state.searchResults = await searchMembers(state.searchKeyword, locale.value);
-  }
-
   async function search(): Promise<void> {
-    if (!state.searchKeyword.trim()) {
+    if (state.busyKey) return;
+    const keyword = state.searchKeyword.trim();
+    if (!keyword) {
+      clearLines();
       state.error = t('memberTools.friendSearchRequired');
       return;
     }
-    if (state.busyKey) return;
-    state.busyKey = 'friend-search';
-    state.error = '';
-    state.notice = '';
+    begin('friend-search');
     try {
-      await runSearch();
+      state.searchResults = await searchMembers(keyword, locale.value);
+      searched = keyword;
     } catch {
       state.error = t('memberTools.friendSearchFailed');
     } finally {
@@ -114,16 +126,22 @@ export function useMemberToolActions(
   }
 
   async function addFriend(entry: FriendEntry): Promise<void> {
-    if (state.busyKey) return;
-    state.busyKey = `friend-${entry.id}`;
+    if (!begin(`friend-${entry.id}`)) return;
     try {
-      await addFriendCall(entry.id);
-      state.friends = await loadFriends(locale.value);
-      await runSearch();
-      state.notice = t('memberTools.friendAdded');
+      try {
+        await addFriendCall(entry.id);
+      } catch {
+        state.error = t('memberTools.actionFailed');
+        return;
+      }
+      // The friend is added whatever the refresh below answers.
       events.changed();
+      state.notice = t('memberTools.friendAdded');
+      state.friends = await loadFriends(locale.value);
+      // The results shown came from this keyword, whatever the field holds now.
+      if (searched) state.searchResults = await searchMembers(searched, locale.value);
     } catch {
-      state.error = t('memberTools.actionFailed');
+      state.error = t('memberTools.loadFailed');
     } finally {
       state.busyKey = '';
     }
@@ -133,6 +151,7 @@ export function useMemberToolActions(
     const answer = window.prompt(t('memberTools.aliasPrompt'), entry.alias);
     if (answer === null) return;
     const alias = answer.trim();
+    clearLines();
     try {
       await setFriendAlias(entry.id, alias);
       state.friends = state.friends.map((friend) =>
@@ -147,6 +166,7 @@ export function useMemberToolActions(
   async function dropFriend(entry: FriendEntry, block: boolean): Promise<void> {
     const ask = block ? 'memberTools.friendBlockConfirm' : 'memberTools.friendRemoveConfirm';
     if (!window.confirm(t(ask))) return;
+    clearLines();
     try {
       await (block ? blockFriendCall(entry.id) : deleteFriendCall(entry.id));
       state.friends = state.friends.filter((friend) => friend.id !== entry.id);
@@ -158,9 +178,7 @@ export function useMemberToolActions(
   }
 
   async function receiveVoucher(template: VoucherTemplate): Promise<void> {
-    if (!template.canReceive || state.busyKey) return;
-    state.busyKey = `voucher-${template.templateId}`;
-    state.error = '';
+    if (!template.canReceive || !begin(`voucher-${template.templateId}`)) return;
     try {
       await receiveVoucherCall(template.templateId);
       events.changed();

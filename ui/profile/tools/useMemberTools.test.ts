@@ -292,3 +292,138 @@ describe('member tools actions', () => {
     expect(push).toHaveBeenLastCalledWith('/');
   });
 });
+
+describe('member tools lines', () => {
+  const friends = () =>
+    buildFriends(
+      [
+        { member_id: 2, raw_name: '朴志勇' },
+        { member_id: 3, raw_name: '李春花' },
+      ],
+      'zh-Hans',
+    );
+  const favorites = () => buildFavoritesPage([{ items_id: 1 }], [], 'zh-Hans');
+
+  // Each action starts from stale lines left by an earlier one and ends with only its own line.
+  it.each<{
+    name: string;
+    mode: ToolsMode;
+    act: (ctx: ReturnType<typeof setup>) => Promise<void>;
+    lines: [string, string];
+  }>([
+    {
+      name: 'a refused recharge after a successful one',
+      mode: 'balance',
+      act: async ({ actions, state }) => {
+        api.redeemRechargeCard.mockRejectedValue(new Error('403'));
+        state.cardNumber = '8812';
+        await actions.recharge();
+      },
+      lines: ['无法使用该充值卡。', ''],
+    },
+    {
+      name: 'an empty card number',
+      mode: 'balance',
+      act: ({ actions }) => actions.recharge(),
+      lines: ['请输入充值卡号。', ''],
+    },
+    {
+      name: 'a friend deleted after a failed delete',
+      mode: 'friends',
+      act: async ({ actions, state }) => {
+        api.deleteFriend.mockResolvedValue();
+        await actions.deleteFriend(state.friends[0]);
+      },
+      lines: ['', '已删除好友。'],
+    },
+    {
+      name: 'a refused block',
+      mode: 'friends',
+      act: async ({ actions, state }) => {
+        api.blockFriend.mockRejectedValue(new Error('403'));
+        await actions.blockFriend(state.friends[0]);
+      },
+      lines: ['无法处理该请求。', ''],
+    },
+    {
+      name: 'an alias saved',
+      mode: 'friends',
+      act: async ({ actions, state }) => {
+        vi.spyOn(window, 'prompt').mockReturnValueOnce('老朴');
+        api.setFriendAlias.mockResolvedValue();
+        await actions.editAlias(state.friends[0]);
+      },
+      lines: ['', '好友备注已保存。'],
+    },
+    {
+      name: 'a failed member search',
+      mode: 'friends',
+      act: async ({ actions, state }) => {
+        api.searchMembers.mockRejectedValue(new Error('down'));
+        state.searchKeyword = '文浩';
+        await actions.search();
+      },
+      lines: ['无法搜索会员。', ''],
+    },
+    {
+      name: 'an empty search',
+      mode: 'friends',
+      act: ({ actions }) => actions.search(),
+      lines: ['请输入搜索内容。', ''],
+    },
+    {
+      name: 'a favourite removed',
+      mode: 'favorites',
+      act: async ({ actions, state }) => {
+        api.removeFavorite.mockResolvedValue();
+        await actions.removeFavorite(state.favorites[0]);
+      },
+      lines: ['', '已取消收藏。'],
+    },
+  ])('$name leaves only its own line', async ({ mode, act, lines }) => {
+    api.loadBalanceLog.mockResolvedValue(ledgerPage(1, false));
+    api.loadFriends.mockResolvedValue(friends());
+    vi.mocked(apiGetPage).mockResolvedValue({ data: {}, hasMore: false, pageTotal: 1 });
+    const ctx = setup(mode);
+    await ctx.tools.reload();
+    if (mode === 'favorites') ctx.state.favorites = favorites();
+    ctx.state.error = 'earlier error';
+    ctx.state.notice = 'earlier notice';
+    await act(ctx);
+    expect([ctx.state.error, ctx.state.notice]).toEqual(lines);
+  });
+
+  it('adding a friend after the search field was emptied repeats the search that is shown', async () => {
+    api.loadFriends.mockResolvedValue([]);
+    const { tools, actions, state, events } = setup('friends');
+    await tools.reload();
+    const found = buildFriends([{ member_id: 13, friend_status: 'none' }], 'zh-Hans');
+    api.searchMembers.mockResolvedValueOnce(found);
+    state.searchKeyword = ' 文浩 ';
+    await actions.search();
+    state.searchKeyword = '';
+    api.addFriend.mockResolvedValue();
+    api.loadFriends.mockResolvedValue(
+      buildFriends([{ member_id: 13, friend_status: 'pending' }], 'zh-Hans'),
+    );
+    api.searchMembers.mockResolvedValueOnce(
+      buildFriends([{ member_id: 13, friend_status: 'pending' }], 'zh-Hans'),
+    );
+    await actions.addFriend(state.searchResults[0]);
+    expect(api.searchMembers.mock.calls.map(([keyword]) => keyword)).toEqual(['文浩', '文浩']);
+    expect([state.error, state.notice]).toEqual(['', '已添加好友。']);
+    expect(state.searchResults[0].status).toBe('申请中');
+    expect(events.changed).toHaveBeenCalledOnce();
+  });
+
+  it('an added friend counts even when the list cannot be refreshed afterwards', async () => {
+    api.loadFriends.mockResolvedValue([]);
+    const { tools, actions, state, events } = setup('friends');
+    await tools.reload();
+    api.addFriend.mockResolvedValue();
+    api.loadFriends.mockRejectedValue(new Error('down'));
+    await actions.addFriend(buildFriends([{ member_id: 13 }], 'zh-Hans')[0]);
+    expect([state.error, state.notice]).toEqual(['无法加载记录。', '已添加好友。']);
+    expect(events.changed).toHaveBeenCalledOnce();
+  });
+});

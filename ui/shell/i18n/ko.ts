@@ -158,6 +158,7 @@ export default {
     paymentPending: '아직 결제 완료를 확인하지 못했습니다.',
     paymentComplete: '결제 확인 완료',
     paymentCompleteHint: '주문 내역에서 배송 상태를 확인할 수 있습니다.',
+    paidNotice: '결제가 확인되었습니다. 주문 내역에서 배송 상태를 확인할 수 있습니다.',
     payLater: '나중에 결제',
     payNow: '바로 결제',
     description: '기존 몰 API와 장바구니·주문 기능을 연결합니다.',
@@ -415,6 +416,7 @@ export default {
     submitting: '등록 중…',
     uploadFailed: '사진 업로드에 실패했습니다.',
     failed: '게시물을 등록하지 못했습니다. 임시저장은 유지됩니다.',
+    published: '게시되었습니다.',
     defaultLocation: '지린성 연변 연길',
   },
   auth: {

@@ -151,6 +151,7 @@ export default {
     paymentPending: '暂未确认支付完成。',
     paymentComplete: '支付已确认',
     paymentCompleteHint: '可在订单记录中查看配送状态。',
+    paidNotice: '支付已确认，可在订单记录中查看配送状态。',
     payLater: '稍后支付',
     payNow: '立即支付',
     description: '连接商城、购物车与订单服务。',
@@ -408,6 +409,7 @@ export default {
     submitting: '发布中…',
     uploadFailed: '图片上传失败。',
     failed: '发布失败，草稿已保留。',
+    published: '发布成功。',
     defaultLocation: '吉林 延边 延吉',
   },
   auth: {
