@@ -1,6 +1,8 @@
 // The session entry as a generic credential of the Windows Credential Manager.
+// clang-format off
+#include <windows.h>  // before wincred.h, which needs its types
 #include <wincred.h>
-#include <windows.h>
+// clang-format on
 
 #include <atomic>
 #include <cstring>
