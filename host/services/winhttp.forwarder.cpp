@@ -1,9 +1,11 @@
 // HTTP forwarding on WinHTTP: one thread per exchange making blocking calls, our own cookie
 // jar (WinHTTP's is off), redirects followed here so every hop is checked against the scope
 // and carries the jar's cookies.
+// clang-format off
+#include <windows.h>  // before the other system headers, which need its types
 #include <wincrypt.h>
-#include <windows.h>
 #include <winhttp.h>
+// clang-format on
 
 #include <atomic>
 #include <condition_variable>

@@ -1,7 +1,9 @@
 // The session commands on the Windows Credential Manager, read back with the system's own calls.
 #include <gtest/gtest.h>
+// clang-format off
+#include <windows.h>  // before wincred.h, which needs its types
 #include <wincred.h>
-#include <windows.h>
+// clang-format on
 
 #include <memory>
 #include <string>
