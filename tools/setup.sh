@@ -1,10 +1,18 @@
 #!/bin/sh
 # Installs the Debian packages and the page's npm packages that are missing.
+# Usage: setup.sh [--windows]
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
+# --windows: also what the Windows build and its tests under wine need.
+lists="$root/tools/debian-packages.txt"
+if [ "${1:-}" = "--windows" ]; then
+  lists="$lists $root/tools/debian-packages-windows.txt"
+fi
+
 missing=""
-for pkg in $(grep -v '^#' "$root/tools/debian-packages.txt"); do
+# shellcheck disable=SC2086
+for pkg in $(grep -hv '^#' $lists); do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $pkg"
   fi

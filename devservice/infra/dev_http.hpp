@@ -29,4 +29,8 @@ bool refusedDevPost(const httplib::Request& req, httplib::Response& res, const S
 // GET /dev/health and POST /dev/reset, which reseeds every area.
 void registerServiceDevEndpoints(httplib::Server& http, ServiceState& state);
 
+// Plain HTTP behaviour for the clients' own tests (echo, cookie, 204, large body, slow reply,
+// redirect): loopback only.
+void registerDevHttpProbes(httplib::Server& http);
+
 }  // namespace vorlane::dev

@@ -172,6 +172,7 @@ void Service::Impl::install() {
                         const httplib::ContentReader& reader) { handleApi(req, res, &reader); };
   // Before the /v1 routes: an area may serve a page under /v1 that is no module call.
   registerServiceDevEndpoints(*http, state);
+  registerDevHttpProbes(*http);
   for (const auto& area : parts.areas) {
     if (area.pages) area.pages(*http, state);
   }

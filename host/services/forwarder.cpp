@@ -10,7 +10,7 @@
 #include "../core/scope.hpp"
 #include "cookie_jar.hpp"
 #include "curl_handles.hpp"
-#include "request_headers.hpp"
+#include "forward_rules.hpp"
 
 #ifndef VORLANE_HTTP_VERSION
 #define VORLANE_HTTP_VERSION "0.0.0"
@@ -25,48 +25,17 @@ constexpr std::size_t kMaxBuffered = std::size_t{4} << 20;
 constexpr long kReceiveBufferSize = 256 * 1024;
 // A buffer past this size is given its full room at once instead of growing step by step.
 constexpr std::size_t kGrowAtOnce = std::size_t{64} << 10;
-constexpr int kMaxRedirects = 20;
 // Like a browser's per-host limit; HTTP/2 shares one connection anyway.
 constexpr long kMaxHostConnections = 6;
 
-bool isTokenChar(unsigned char c) {
-  return std::isalnum(c) != 0 ||
-         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool isToken(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](unsigned char c) { return isTokenChar(c); });
-}
-
-// CR, LF or NUL in a value would let the page write its own header lines.
-bool isFieldValue(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 bool hasHeader(const HeaderList& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
-                     [&](const auto& h) { return equalsIgnoreCase(h.first, name); });
-}
-
-bool isRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+                     [&](const auto& h) { return sameHeaderName(h.first, name); });
 }
 
 // Started at once when the page creates them: nothing the service does for these changes
 // anything, so a request cancelled before its send may already have been seen.
 bool startsAtCreate(std::string_view method) { return method == "GET" || method == "HEAD"; }
-
-// The page reads no body for these.
-bool isBodyless(long status) {
-  return status == 101 || status == 103 || status == 204 || status == 205 || status == 304;
-}
 
 std::string_view trimSpace(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -78,25 +47,6 @@ std::string_view trimSpace(std::string_view text) {
 }
 
 Error cancelledError() { return makeError(ErrorKind::cancelled, std::string(kCancelled)); }
-
-struct CurlUrlCleanup {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlCleanup>;
-
-// `reference` (absolute or relative) read against `base`, as a Location header is.
-std::optional<std::string> resolveReference(const std::string& base, const std::string& reference) {
-  const CurlUrlPtr url(curl_url());
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  if (curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  char* text = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
-  std::string out(text);
-  curl_free(text);
-  return out;
-}
 
 template <class F>
 F take(F& slot) {
@@ -367,8 +317,8 @@ struct Forwarder::Impl {
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       const auto name = line.substr(0, colon);
       const auto value = trimSpace(line.substr(colon + 1));
-      if (equalsIgnoreCase(name, "set-cookie")) ex.sawSetCookie = true;
-      if (equalsIgnoreCase(name, "location") && !ex.location) ex.location = std::string(value);
+      if (sameHeaderName(name, "set-cookie")) ex.sawSetCookie = true;
+      if (sameHeaderName(name, "location") && !ex.location) ex.location = std::string(value);
       ex.replyHeaders.emplace_back(std::string(name), std::string(value));
     }
     return length;
@@ -454,18 +404,7 @@ struct Forwarder::Impl {
   }
 
   void followRedirect(const std::shared_ptr<Exchange>& ex) {
-    auto& request = ex->request;
-    const bool toGet = (ex->status == 303 && request.method != "HEAD") ||
-                       ((ex->status == 301 || ex->status == 302) && request.method == "POST");
-    if (toGet) {
-      request.method = "GET";
-      request.body.reset();
-      std::erase_if(request.headers, [](const auto& h) {
-        return equalsIgnoreCase(h.first, "Content-Type") || equalsIgnoreCase(h.first, "Content-Length") ||
-               equalsIgnoreCase(h.first, "Content-Encoding");
-      });
-    }
-    request.url = *ex->redirectTo;
+    redirectRequest(ex->request, ex->status, *ex->redirectTo);
     ++ex->redirects;
     start(ex);
   }
@@ -574,21 +513,8 @@ std::string Forwarder::userAgent() {
 }
 
 Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
-  if (!isToken(request.method)) return makeError(ErrorKind::invalid_argument, "invalid HTTP method");
-  if (isForbiddenMethod(request.method)) {
-    return makeError(ErrorKind::refused, "the method " + request.method + " may not be sent");
-  }
-  if (!urlInScope(impl_->options.serviceOrigin, request.url) || !isFieldValue(request.url)) {
-    return makeError(ErrorKind::refused, std::string(kScopeRefusal));
-  }
-  for (const auto& [name, value] : request.headers) {
-    if (!isToken(name)) return makeError(ErrorKind::invalid_argument, "invalid header name");
-    if (isForbiddenRequestHeader(name, value)) {
-      return makeError(ErrorKind::refused, "the header " + name + " may not be set by the page");
-    }
-    if (!isFieldValue(value))
-      return makeError(ErrorKind::invalid_argument, "invalid value for header " + name);
-  }
+  if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed)
+    return allowed.error();
   const bool early = startsAtCreate(request.method);
   auto ex = std::make_shared<Exchange>(std::move(request));
   std::uint64_t rid = 0;

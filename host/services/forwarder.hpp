@@ -65,7 +65,8 @@ class Forwarder {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // Shared: work still running when the forwarder goes may keep it alive.
+  std::shared_ptr<Impl> impl_;
 };
 
 inline constexpr std::string_view kCancelled = "Request cancelled";

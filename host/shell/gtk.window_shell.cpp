@@ -11,6 +11,8 @@ struct WindowShell::Impl {};
 WindowShell::WindowShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowShell::~WindowShell() = default;
 
+std::string_view WindowShell::pageOrigin() { return kAppOrigin; }
+
 Result<std::shared_ptr<WindowShell>> WindowShell::create() {
   const ProductIdentity identity;
   // The program name becomes the X11 window class and the Wayland application id: both must be the
