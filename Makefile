@@ -7,7 +7,7 @@ TEST_PORT ?= 43127
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 WINDOWS_BUILD ?= build-windows
 
-.PHONY: run test setup setup-windows build test-build package screenshots windows
+.PHONY: run test setup setup-windows build test-build package screenshots windows windows-installer
 
 setup:
 	tools/setup.sh
@@ -40,6 +40,11 @@ windows: setup-windows
 	  $(if $(SERVICE_ORIGIN),-DVORLANE_SERVICE_ORIGIN=$(SERVICE_ORIGIN))
 	cmake --build $(WINDOWS_BUILD) --target vorlane-desktop
 	@echo "windows: $(abspath $(WINDOWS_BUILD))/vorlane-desktop.exe ($$(stat -c %s $(WINDOWS_BUILD)/vorlane-desktop.exe) bytes)"
+
+# The per-user installer of that executable (NSIS), beside it.
+windows-installer: windows
+	cmake --build $(WINDOWS_BUILD) --target vorlane_installer
+	@echo "windows-installer: $$(ls $(abspath $(WINDOWS_BUILD))/Vorlane-Setup-*-x64.exe)"
 
 # The Debian package of the release host, for the service origin $(BUILD) is configured with;
 # SERVICE_ORIGIN=https://... sets it (best in a folder of its own: BUILD=build-release).

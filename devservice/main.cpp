@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
 #include "cli.hpp"
-#include "server.hpp"
+#include "infra/server.hpp"
 
 namespace {
 
@@ -51,12 +52,12 @@ int usageError(const std::string& message) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   vorlane::dev::ServiceOptions options;
-  options.tlsDir = VORLANE_DEV_TLS_DIR;
+  options.tlsDir = vorlane::dev::kBuildTlsDir;
   const char* home = std::getenv("HOME");
   options.dataDir = std::filesystem::path(home ? home : ".") / ".local/share/vorlane-devservice";
 
   if (!args.empty() && (args[0] == "send-chat" || args[0] == "post-notice" || args[0] == "pay")) {
-    return vorlane::dev::devPostCommand(args, VORLANE_DEV_TLS_DIR);
+    return vorlane::dev::devPostCommand(args, vorlane::dev::kBuildTlsDir);
   }
   bool approve = !args.empty() && args[0] == "approve-qr";
   std::string qr;

@@ -46,6 +46,7 @@ int runHost() {
     context = buildHostContext(HostOptions{
         .serviceOrigin = VORLANE_SERVICE_ORIGIN,
         .assets = embedded::pageAssets(),
+        .pageOrigin = std::string(WindowShell::pageOrigin()),
         .devPage = VORLANE_DEV_PAGE != 0,
     });
   });

@@ -10,7 +10,11 @@ set(VORLANE_HOST_CORE_SOURCES
   ${_host}/core/permissions.cpp
   ${_host}/core/arguments.cpp
   ${_host}/core/dispatcher.cpp
+  ${_host}/core/bridge_answer.cpp
+  ${_host}/core/page_texts.cpp
   ${_host}/core/edit_menu.cpp
+  ${_host}/core/script_dialog.cpp
+  ${_host}/core/window_theme.cpp
   ${_host}/core/host_context.cpp)
 # Request and text rules, the cookie file's lines and the forwarding commands.
 set(VORLANE_SERVICES_RULES_SOURCES
@@ -35,6 +39,8 @@ set(VORLANE_HOST_CORE_TEST_SOURCES
   ${_host}/tests/assets_test.cpp
   ${_host}/tests/csp_test.cpp
   ${_host}/tests/edit_menu_test.cpp
+  ${_host}/tests/script_dialog_test.cpp
+  ${_host}/tests/window_theme_test.cpp
   ${_host}/tests/permissions_test.cpp
   ${_host}/tests/dispatcher_test.cpp
   ${_host}/tests/host_context_test.cpp)

@@ -65,12 +65,25 @@ target_compile_definitions(vorlane_services PRIVATE VORLANE_HTTP_VERSION="${PROJ
 target_link_libraries(vorlane_services PUBLIC vorlane_host_core
   PRIVATE advapi32 winhttp crypt32 shell32 ole32 user32)
 
-# The GUI executable (no console), stripped.
-add_executable(vorlane-desktop WIN32 ${host}/main.cpp ${host}/shell/win.window_shell.cpp)
+# The window shell: WebView2 through our own declarations (shell/wv2.hpp), the main window.
+add_library(vorlane_shell STATIC
+  ${host}/shell/wv2.runtime.cpp
+  ${host}/shell/win.text.cpp
+  ${host}/shell/win.no_runtime.cpp
+  ${host}/shell/win.web_view.cpp
+  ${host}/shell/win.main_window.cpp
+  ${host}/shell/win.window_shell.cpp)
+target_link_libraries(vorlane_shell PUBLIC vorlane_host_core vorlane_host_embedded
+  PRIVATE shlwapi ole32 user32 advapi32 shell32)
+
+# The GUI executable (no console) with its icon and version information, stripped; the installer.
+include(${host}/package/windows/package.cmake)
+add_executable(vorlane-desktop WIN32 ${host}/main.cpp ${VORLANE_WINDOWS_RESOURCE})
+add_dependencies(vorlane-desktop vorlane_icon)
 target_compile_definitions(vorlane-desktop PRIVATE
   VORLANE_SERVICE_ORIGIN="${VORLANE_SERVICE_ORIGIN}"
   VORLANE_DEV_PAGE=$<BOOL:${VORLANE_DEV_PAGE}>)
-target_link_libraries(vorlane-desktop PRIVATE vorlane_services vorlane_host_embedded vorlane_host_core user32)
+target_link_libraries(vorlane-desktop PRIVATE vorlane_shell vorlane_services vorlane_host_embedded vorlane_host_core user32)
 target_link_options(vorlane-desktop PRIVATE -s)
 
 include(${host}/tests/windows/tests.cmake)

@@ -1,13 +1,14 @@
 #!/bin/sh
 # Runs a command inside a fresh Xvfb display and a private D-Bus session bus.
 # Usage: tools/with-xvfb.sh <command> [args...]
+# VORLANE_XVFB_SCREEN sets the screen (default 1920x1080x24).
 set -eu
 [ "$#" -gt 0 ] || { echo "usage: $0 <command> [args...]" >&2; exit 2; }
 
 # Xvfb picks a free display number itself and writes it to fd 3 once it listens, so
 # parallel runs never race for the same number.
 numfile="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${VORLANE_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   kill "$xvfb" 2>/dev/null || true

@@ -13,11 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.hpp"
+#include "test_paths.hpp"
+
 extern char** environ;
 
 namespace {
 
 using nlohmann::json;
+using vorlane::dev::kBuildTlsDir;
+using vorlane::dev::testing::kServiceBinary;
 
 // Runs a command to completion and gives its exit code.
 int run(std::vector<std::string> args) {
@@ -43,7 +48,7 @@ class ServiceProcess : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {VORLANE_DEVSERVICE_BINARY, "--port", "0", "--data", dataDir_.string()};
+    std::vector<std::string> args = {kServiceBinary, "--port", "0", "--data", dataDir_.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -75,7 +80,7 @@ class ServiceProcess : public ::testing::Test {
 
   std::unique_ptr<httplib::SSLClient> client() const {
     auto cli = std::make_unique<httplib::SSLClient>("127.0.0.1", port_);
-    cli->set_ca_cert_path((std::string(VORLANE_DEV_TLS_DIR) + "/ca.pem").c_str());
+    cli->set_ca_cert_path((std::string(kBuildTlsDir) + "/ca.pem").c_str());
     cli->enable_server_certificate_verification(true);
     return cli;
   }
@@ -94,9 +99,8 @@ TEST_F(ServiceProcess, ApproveQrSubcommandApprovesAPendingTicket) {
   auto ticket = json::parse(created->body)["data"];
 
   auto port = std::to_string(port_);
-  EXPECT_EQ(run({VORLANE_DEVSERVICE_BINARY, "approve-qr", "--port", port, "--qr", ticket["qr_content"],
-                 "--member", "2"}),
-            0);
+  EXPECT_EQ(
+      run({kServiceBinary, "approve-qr", "--port", port, "--qr", ticket["qr_content"], "--member", "2"}), 0);
   auto status = cli->Post("/v1/desktop_auth/status",
                           "ra=1&ticket=" + ticket["ticket"].get<std::string>() +
                               "&poll_secret=" + ticket["poll_secret"].get<std::string>(),
@@ -107,8 +111,7 @@ TEST_F(ServiceProcess, ApproveQrSubcommandApprovesAPendingTicket) {
   EXPECT_EQ(data["userid"], "2");
 
   // Now consumed: a second approval is refused with a non-zero exit.
-  EXPECT_NE(run({VORLANE_DEVSERVICE_BINARY, "approve-qr", "--port", port, "--qr", ticket["ticket"],
-                 "--member", "2"}),
+  EXPECT_NE(run({kServiceBinary, "approve-qr", "--port", port, "--qr", ticket["ticket"], "--member", "2"}),
             0);
 }
 
@@ -155,7 +158,7 @@ TEST_F(ServiceProcess, PaySubcommandPaysAsTheAppOnce) {
 
   auto port = std::to_string(port_);
   auto pay = [&](const std::string& how, const std::string& what, const std::string& member) {
-    return run({VORLANE_DEVSERVICE_BINARY, "pay", "--port", port, how, what, "--member", member});
+    return run({kServiceBinary, "pay", "--port", port, how, what, "--member", member});
   };
   EXPECT_EQ(pay("--qr", qr, "2"), 1) << "another member's order";
   EXPECT_EQ(pay("--qr", qr, "1"), 0);
@@ -163,14 +166,13 @@ TEST_F(ServiceProcess, PaySubcommandPaysAsTheAppOnce) {
   EXPECT_EQ(
       form("/v1/member_order/sync_paid_order", "ra=1&key=" + token + "&pay_sn=" + paySn, token)["reason"],
       "not_pending");
-  EXPECT_EQ(run({VORLANE_DEVSERVICE_BINARY, "pay", "--port", port, "--member", "1"}), 2)
-      << "neither --qr nor --request";
+  EXPECT_EQ(run({kServiceBinary, "pay", "--port", port, "--member", "1"}), 2) << "neither --qr nor --request";
 }
 
 TEST(ServiceCommandLine, RejectsUnknownOptions) {
-  EXPECT_EQ(run({VORLANE_DEVSERVICE_BINARY, "--port", "notaport"}), 2);
-  EXPECT_EQ(run({VORLANE_DEVSERVICE_BINARY, "--bogus"}), 2);
-  EXPECT_EQ(run({VORLANE_DEVSERVICE_BINARY, "approve-qr", "--port", "1"}), 2);
+  EXPECT_EQ(run({kServiceBinary, "--port", "notaport"}), 2);
+  EXPECT_EQ(run({kServiceBinary, "--bogus"}), 2);
+  EXPECT_EQ(run({kServiceBinary, "approve-qr", "--port", "1"}), 2);
 }
 
 }  // namespace

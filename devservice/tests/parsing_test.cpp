@@ -1,9 +1,9 @@
 // Pure rules: form text decoding, numbers in forms, chat message text and the phone normaliser.
 #include <gtest/gtest.h>
 
-#include "api_request.hpp"
-#include "chat.hpp"
-#include "members.hpp"
+#include "auth/members.hpp"
+#include "infra/api_request.hpp"
+#include "messages/chat.hpp"
 
 namespace vorlane::dev {
 namespace {

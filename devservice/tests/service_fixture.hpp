@@ -13,7 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "server.hpp"
+#include "build_paths.hpp"
+#include "infra/server.hpp"
 
 namespace vorlane::dev::testing {
 
@@ -44,7 +45,7 @@ class ServiceTest : public ::testing::Test {
     ServiceOptions options;
     options.port = 0;
     options.dataDir = dataDir_;
-    options.tlsDir = VORLANE_DEV_TLS_DIR;
+    options.tlsDir = kBuildTlsDir;
     options.logRequests = false;
     options.clock = [this] { return clock_.load(); };
     adjust(options);
@@ -69,7 +70,7 @@ class ServiceTest : public ::testing::Test {
 
   std::unique_ptr<httplib::SSLClient> client() const {
     auto cli = std::make_unique<httplib::SSLClient>("127.0.0.1", port_);
-    cli->set_ca_cert_path((std::string(VORLANE_DEV_TLS_DIR) + "/ca.pem").c_str());
+    cli->set_ca_cert_path((std::string(kBuildTlsDir) + "/ca.pem").c_str());
     cli->enable_server_certificate_verification(true);
     return cli;
   }

@@ -17,7 +17,7 @@ Result<HostContext> buildHostContext(const HostOptions& options) {
   }
 
   WindowSettings window;
-  const std::string appOrigin(options.devPage ? kDevPageOrigin : kAppOrigin);
+  const std::string appOrigin = options.devPage ? std::string(kDevPageOrigin) : options.pageOrigin;
   return HostContext{
       .identity = {},
       .window = window,

@@ -19,6 +19,7 @@ inline constexpr std::string_view kDevPageOrigin = "http://localhost:1420";
 struct HostOptions {
   std::string serviceOrigin;
   std::span<const AssetEntry> assets;
+  std::string pageOrigin = std::string(kAppOrigin);  // where the shell serves the table
   bool devPage = false;  // load the page from the Vite dev server instead of the table
 };
 

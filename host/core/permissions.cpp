@@ -9,11 +9,24 @@
 namespace vorlane {
 namespace {
 
-constexpr std::array<std::string_view, 14> kAllowed{
-    "save_auth_session",      "load_auth_session",    "clear_auth_session",   "http_fetch",
-    "http_fetch_send",        "http_fetch_read_body", "http_fetch_cancel",    "http_fetch_cancel_body",
-    "opener_open_url",        "opener_reveal_item",   "clipboard_write_text", "window_start_dragging",
-    "window_toggle_maximize", "window_edit_menu_labels",
+constexpr std::array<std::string_view, 16> kAllowed{
+    "save_auth_session",
+    "load_auth_session",
+    "clear_auth_session",
+    "http_fetch",
+    "http_fetch_send",
+    "http_fetch_read_body",
+    "http_fetch_cancel",
+    "http_fetch_cancel_body",
+    "opener_open_url",
+    "opener_reveal_item",
+    "clipboard_write_text",
+    "window_start_dragging",
+    "window_toggle_maximize",
+    "window_edit_menu_labels",
+    // The texts and theme of the window's own dialogs and drop-downs; no effect beyond them.
+    "window_dialog_labels",
+    "window_theme",
 };
 
 constexpr std::array<std::string_view, 4> kOpenerSchemes{"http", "https", "mailto", "tel"};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "command.hpp"
 #include "host_context.hpp"
@@ -14,6 +15,10 @@ class WindowShell {
  public:
   // The shell with its defaults: connects to the display, nothing shown yet.
   [[nodiscard]] static Result<std::shared_ptr<WindowShell>> create();
+
+  // The origin this shell serves the page on: the only one the bridge answers and the view
+  // may navigate to.
+  [[nodiscard]] static std::string_view pageOrigin();
 
   // Opens the main window from `context`, serves the page and answers its calls through
   // `commands`, and returns when the window has closed.

@@ -2,10 +2,40 @@
 (() => {
   'use strict';
   if (window.__VORLANE_HOST__) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.vorlane;
-  if (!channel) return;
-  const post = channel.postMessage.bind(channel);
+  const post = webKitChannel() || webView2Channel();
+  if (!post) return;
+
+  // WebKit: the script message handler answers each message itself.
+  function webKitChannel() {
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    const channel = handlers && handlers.vorlane;
+    return channel ? channel.postMessage.bind(channel) : null;
+  }
+
+  // WebView2: one message channel each way, so a call goes out as "<id> <message>" and its
+  // answer comes back as "<id> <answer>". Only the top frame has the channel.
+  function webView2Channel() {
+    const channel = window.chrome && window.chrome.webview;
+    if (!channel) return null;
+    const waiting = new Map();
+    let last = 0;
+    channel.addEventListener('message', (event) => {
+      const text = event.data;
+      if (typeof text !== 'string') return;
+      const space = text.indexOf(' ');
+      const id = Number(text.slice(0, space));
+      const settle = waiting.get(id);
+      if (space < 1 || !settle) return;
+      waiting.delete(id);
+      settle(text.slice(space + 1));
+    });
+    return (message) =>
+      new Promise((resolve) => {
+        last += 1;
+        waiting.set(last, resolve);
+        channel.postMessage(last + ' ' + message);
+      });
+  }
 
   const TEXT_MARK = 0x24; // '$'
   const asError = (reason) => (reason instanceof Error ? reason : new Error(String(reason)));

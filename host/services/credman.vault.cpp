@@ -1,7 +1,6 @@
 // The session entry as a generic credential of the Windows Credential Manager.
-// windows.h first: the others need its types.
 // clang-format off
-#include <windows.h>
+#include <windows.h>  // before wincred.h, which needs its types
 #include <wincred.h>
 // clang-format on
 

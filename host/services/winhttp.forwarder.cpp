@@ -1,9 +1,8 @@
 // HTTP forwarding on WinHTTP: one thread per exchange making blocking calls, our own cookie
 // jar (WinHTTP's is off), redirects followed here so every hop is checked against the scope
 // and carries the jar's cookies.
-// windows.h first: the others need its types.
 // clang-format off
-#include <windows.h>
+#include <windows.h>  // before the other system headers, which need its types
 #include <wincrypt.h>
 #include <winhttp.h>
 // clang-format on

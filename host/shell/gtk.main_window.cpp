@@ -3,6 +3,9 @@
 #include <string>
 
 #include "core/app_data.hpp"
+#include "core/script_dialog.hpp"
+#include "core/window_theme.hpp"
+#include "gtk.window_theme.hpp"
 
 namespace vorlane::shell {
 namespace {
@@ -37,6 +40,18 @@ MainWindow::MainWindow(const HostContext& host, const CommandTable& commands, st
     auto labels = editMenuLabelsFrom(args);
     if (!labels) return reply(labels.error());
     web_->setEditMenuLabels(std::move(labels.value()));
+    reply(Json(nullptr));
+  });
+  windowCommands_.add("window_dialog_labels", [this](const Json& args, Reply reply) {
+    auto labels = dialogLabelsFrom(args);
+    if (!labels) return reply(labels.error());
+    web_->setDialogLabels(std::move(labels.value()));
+    reply(Json(nullptr));
+  });
+  windowCommands_.add("window_theme", [](const Json& args, Reply reply) {
+    const auto theme = windowThemeFrom(args);
+    if (!theme) return reply(theme.error());
+    applyWindowTheme(theme.value());
     reply(Json(nullptr));
   });
 

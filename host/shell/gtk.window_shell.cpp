@@ -2,6 +2,7 @@
 
 #include "core/window_shell.hpp"
 #include "gtk.main_window.hpp"
+#include "gtk.window_theme.hpp"
 
 namespace vorlane {
 
@@ -9,6 +10,8 @@ struct WindowShell::Impl {};
 
 WindowShell::WindowShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowShell::~WindowShell() = default;
+
+std::string_view WindowShell::pageOrigin() { return kAppOrigin; }
 
 Result<std::shared_ptr<WindowShell>> WindowShell::create() {
   const ProductIdentity identity;
@@ -21,6 +24,7 @@ Result<std::shared_ptr<WindowShell>> WindowShell::create() {
 
 Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& commands) {
   if (!gtk_init_check()) return makeError(ErrorKind::platform, "cannot open a display");
+  shell::loadToolkitStyle(gdk_display_get_default());
   // Installed, the icon theme has the app's icon; from a build folder it has none, and no icon beats
   // the theme's "missing image".
   const std::string iconName(ProductIdentity{}.identifier);

@@ -1,5 +1,7 @@
 #include "wkg.automation.hpp"
 
+#include <fstream>
+
 #include "core/identity.hpp"
 #include "services/opener.hpp"
 
@@ -33,6 +35,12 @@ void offerToAutomation(WebKitWebContext* context, WebKitWebView* view) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect_object(context, "automation-started", G_CALLBACK(onAutomationStarted), view,
                           GConnectFlags(0));
+}
+
+void recordScriptDialog(const Json& shown) {
+  const char* file = g_getenv("VORLANE_TEST_SCRIPT_DIALOGS");
+  if (file == nullptr || *file == '\0') return;
+  std::ofstream(file, std::ios::app) << shown.dump() << '\n';
 }
 
 }  // namespace vorlane::shell

@@ -6,4 +6,6 @@ bool automationEnabled() { return false; }
 
 void offerToAutomation(WebKitWebContext* /*context*/, WebKitWebView* /*view*/) {}
 
+void recordScriptDialog(const Json& /*shown*/) {}
+
 }  // namespace vorlane::shell

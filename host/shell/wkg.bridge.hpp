@@ -4,16 +4,15 @@
 
 #include <string>
 
+#include "core/bridge_answer.hpp"
 #include "core/dispatcher.hpp"
 #include "gtk.objects.hpp"
 
 namespace vorlane::shell {
 
-// The reply text for one answer. A successful text result that is plain ASCII (a body piece's
-// base64, most of all) is the mark followed by the text itself: no JSON escaping on this side,
-// no parsing on the page's. Anything else is the JSON envelope {"ok": …, "value"|"error": …}.
-inline constexpr char kTextAnswerMark = '$';
-[[nodiscard]] std::string answerText(Result<Json> result);
+// The reply text, shared with every web view.
+using ::vorlane::answerText;
+using ::vorlane::kTextAnswerMark;
 // The reply as the JavaScript string handed to the page.
 [[nodiscard]] GObjectPtr<JSCValue> answerValue(JSCContext* context, const std::string& answer);
 

@@ -64,6 +64,8 @@ WebView::WebView(const WebViewOptions& options)
                                          .commands = options.commands,
                                          .windowCommands = options.windowCommands,
                                      }));
+  dialogs_ = std::make_unique<ScriptDialogs>(view_.get(), std::string(host_.identity.productName));
+  optionMenus_ = std::make_unique<OptionMenus>(view_.get());
   policy_ = SignalConnection(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
   contextMenu_ = SignalConnection(view_.get(), "context-menu", G_CALLBACK(onContextMenu), this);
 }
@@ -71,6 +73,8 @@ WebView::WebView(const WebViewOptions& options)
 WebView::~WebView() {
   policy_.disconnect();
   contextMenu_.disconnect();
+  dialogs_.reset();
+  optionMenus_.reset();
   bridge_.reset();
 }
 

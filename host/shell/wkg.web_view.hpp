@@ -9,8 +9,11 @@
 #include "core/command.hpp"
 #include "core/edit_menu.hpp"
 #include "core/host_context.hpp"
+#include "core/script_dialog.hpp"
 #include "gtk.objects.hpp"
 #include "wkg.bridge.hpp"
+#include "wkg.option_menu.hpp"
+#include "wkg.script_dialogs.hpp"
 
 namespace vorlane::shell {
 
@@ -34,6 +37,8 @@ class WebView {
   void load();
   // Texts of the right-click menu; until the page gives them there is no menu.
   void setEditMenuLabels(EditMenuLabels labels) { editLabels_ = std::move(labels); }
+  // Buttons of the page's alert, confirm and prompt, which the host draws once it has them.
+  void setDialogLabels(DialogLabels labels) { dialogs_->setLabels(std::move(labels)); }
 
  private:
   static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -47,6 +52,8 @@ class WebView {
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;
   std::unique_ptr<Bridge> bridge_;
+  std::unique_ptr<ScriptDialogs> dialogs_;
+  std::unique_ptr<OptionMenus> optionMenus_;
   SignalConnection policy_;
   SignalConnection contextMenu_;
   std::optional<EditMenuLabels> editLabels_;

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/scope.hpp"
 #include "webdriver_client.hpp"
@@ -16,6 +18,7 @@ namespace vorlane::testing {
 namespace {
 
 constexpr const char* kTitle = "Vorlane · 沃岚";
+constexpr const char* kProductName = "Vorlane";  // the title of the host's own dialogs
 constexpr auto kPatience = std::chrono::seconds(180);
 
 // What a program outside the toolkit (xclip) pastes from the clipboard; nullopt when it got nothing
@@ -38,6 +41,7 @@ class HostWindowTest : public ::testing::Test {
     std::filesystem::create_directories(home_);
     setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
+    setenv("VORLANE_TEST_SCRIPT_DIALOGS", dialogRecord().c_str(), 1);
     std::string failure;
     auto session = WebDriverSession::start(VORLANE_AUTOMATION_HOST, failure);
     if (session) {
@@ -75,6 +79,70 @@ class HostWindowTest : public ::testing::Test {
         Json(command).dump() + ", " + args.dump() +
         ").then(v => done({ok: v}), e => done({error: e instanceof Error ? "
         "e.message : 'not an Error'}));");
+  }
+
+  static std::filesystem::path dialogRecord() { return home_ / "script-dialogs.jsonl"; }
+
+  // What the host's last dialog showed, as the automation build records it from its widgets.
+  static Json lastDialog() {
+    std::ifstream in(dialogRecord());
+    std::string line, last;
+    while (std::getline(in, line)) {
+      if (!line.empty()) last = line;
+    }
+    return last.empty() ? Json() : Json::parse(last);
+  }
+
+  // Starts `call` (such as "window.confirm('…')") from a timer, so the driver's script is done
+  // before the page waits on the dialog; the driver cannot act while a page dialog is open.
+  static void openFromPage(const std::string& call) {
+    session_->execute(
+        "window.__dialogAnswer = undefined; setTimeout(() => { window.__dialogAnswer = {value: " + call +
+        "}; }, 0); return true;");
+  }
+
+  // Waits for the host's dialog, presses `key` in it and gives what the page's call returned
+  // ({"value": …}; the driver gives an alert's undefined as null). `shot` names a screenshot.
+  static Json answerWith(const std::string& key, const std::string& shot = "") {
+    EXPECT_TRUE(pollUntil([] { return findTopLevel(kProductName).has_value(); }, kPatience));
+    if (!shot.empty()) keepScreenshot(shot);
+    EXPECT_TRUE(pressKey(kProductName, key));
+    EXPECT_TRUE(pollUntil([] { return !findTopLevel(kProductName); }, kPatience))
+        << "still open after " << key;
+    Json answer;
+    EXPECT_TRUE(pollUntil(
+        [&answer] {
+          answer = session_->execute("return window.__dialogAnswer ?? null;");
+          return !answer.is_null();
+        },
+        kPatience));
+    return answer;
+  }
+
+  // Reloads the page with a stored locale and theme, as after a restart with those choices.
+  static void reloadWith(const std::string& locale, const std::string& theme) {
+    session_->execute("localStorage.setItem('vorlane.locale', " + Json(locale).dump() +
+                      "); localStorage.setItem('vorlane.theme', " + Json(theme).dump() +
+                      "); location.reload(); return true;");
+    ASSERT_TRUE(pollUntil(
+        [&locale] {
+          try {
+            return session_->execute("return document.documentElement.lang;") == locale;
+          } catch (...) {
+            return false;  // between two documents
+          }
+        },
+        kPatience));
+    waitForPage();
+  }
+
+  // With VORLANE_TEST_SHOTS naming a folder, keeps the screen there for a person to look at.
+  static void keepScreenshot(const std::string& name) {
+    const char* folder = std::getenv("VORLANE_TEST_SHOTS");
+    if (folder == nullptr || *folder == '\0') return;
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // drawn, not only mapped
+    const auto file = std::filesystem::path(folder) / (name + ".png");
+    EXPECT_EQ(std::system(("import -window root '" + file.string() + "'").c_str()), 0) << file;
   }
 
   static inline std::filesystem::path home_;
@@ -185,6 +253,120 @@ TEST_F(HostWindowTest, WindowHasItsTitleSizeAndMinimum) {
   const auto rect = session_->command("GET", "/window/rect");
   EXPECT_EQ(rect["width"], 760);
   EXPECT_EQ(rect["height"], 620);
+}
+
+TEST_F(HostWindowTest, ConfirmAndPromptAreTheHostsOwnDialogsInTheInterfacesLanguage) {
+  waitForPage();
+  reloadWith("zh-Hans", "light");
+  const auto main = findTopLevel(kTitle);
+  ASSERT_TRUE(main);
+
+  openFromPage("window.confirm('确定删除该帖子吗？')");
+  EXPECT_EQ(answerWith("Escape", "confirm-zh"), Json({{"value", false}}));
+  EXPECT_EQ(lastDialog(), Json({{"title", kProductName},
+                                {"message", "确定删除该帖子吗？"},
+                                {"entry", nullptr},
+                                {"buttons", {"取消", "确认"}},
+                                {"default", "确认"},
+                                {"modal", true},
+                                {"parent", kTitle}}));
+
+  // On the main window, modal, for the window system too.
+  openFromPage("window.confirm('确定删除该帖子吗？')");
+  std::optional<TopLevel> dialog;
+  ASSERT_TRUE(pollUntil([&dialog] { return (dialog = findTopLevel(kProductName)).has_value(); }, kPatience));
+  EXPECT_EQ(dialog->transientFor, main->id);
+  EXPECT_TRUE(dialog->modal);
+  EXPECT_EQ(answerWith("Return"), Json({{"value", true}}));
+
+  // The friend alias: the field holds the current alias; Enter keeps it, Escape gives null,
+  // and an emptied field is an empty answer (the alias is removed), not a cancel.
+  const std::string alias = "window.prompt('请输入好友备注，留空可删除备注。', '老朴')";
+  openFromPage(alias);
+  EXPECT_EQ(answerWith("Return", "prompt-zh"), Json({{"value", "老朴"}}));
+  EXPECT_EQ(lastDialog()["entry"], "老朴");
+  EXPECT_EQ(lastDialog()["buttons"], Json({"取消", "确认"}));
+  openFromPage(alias);
+  EXPECT_EQ(answerWith("Escape"), Json({{"value", nullptr}}));
+  openFromPage(alias);
+  ASSERT_TRUE(pollUntil([] { return findTopLevel(kProductName).has_value(); }, kPatience));
+  ASSERT_TRUE(pressKey(kProductName, "BackSpace"));  // the default text starts selected
+  EXPECT_EQ(answerWith("Return"), Json({{"value", ""}}));
+
+  // Korean after a switch, and an alert with its one button.
+  reloadWith("ko", "dark");
+  openFromPage("window.confirm('이 게시물을 삭제할까요?')");
+  EXPECT_EQ(answerWith("Escape", "confirm-ko-dark"), Json({{"value", false}}));
+  EXPECT_EQ(lastDialog()["buttons"], Json({"취소", "확인"}));
+  EXPECT_EQ(lastDialog()["default"], "확인");
+  openFromPage("window.alert('알림')");
+  EXPECT_EQ(answerWith("Return"), Json({{"value", nullptr}}));  // undefined, as the driver gives it
+  EXPECT_EQ(lastDialog()["buttons"], Json({"확인"}));
+}
+
+TEST_F(HostWindowTest, SelectDropDownsFollowThePagesThemeAndChooseByKeyboard) {
+  waitForPage();
+  const auto main = findTopLevel(kTitle);
+  ASSERT_TRUE(main);
+  for (const std::string theme : {"dark", "light"}) {
+    reloadWith("zh-Hans", theme);
+    const auto box = session_->execute(
+        "const select = document.createElement('select');"
+        "select.id = 'probe-select';"
+        "select.style.cssText = 'position:fixed;left:40px;top:40px;z-index:9999;font-size:15px';"
+        "for (const name of ['选择分类', '数码电器', '电饭煲', '生活用品']) select.add(new Option(name));"
+        "select.addEventListener('change', () => { window.__chosen = select.value; });"
+        "document.body.append(select);"
+        "const r = select.getBoundingClientRect(); return {x: r.x, y: r.y, w: r.width, h: r.height};");
+    ASSERT_TRUE(clickAt(main->x + box["x"].get<int>() + box["w"].get<int>() / 2,
+                        main->y + box["y"].get<int>() + box["h"].get<int>() / 2));
+    std::vector<ScreenRect> popups;
+    ASSERT_TRUE(pollUntil([&popups] { return !(popups = shownPopups()).empty(); }, kPatience)) << theme;
+    keepScreenshot("select-" + theme);
+    // The middle of the drop-down: its rows, clear of the frame and shadow.
+    const auto& popup = popups.front();
+    const auto luminance = meanLuminance(
+        {popup.x + popup.width / 4, popup.y + popup.height / 4, popup.width / 2, popup.height / 2});
+    ASSERT_TRUE(luminance);
+    if (theme == "dark") {
+      EXPECT_LT(*luminance, 90) << "a light drop-down on the dark page";
+    } else {
+      EXPECT_GT(*luminance, 170) << "a dark drop-down on the light page";
+    }
+    // The drop-down holds the keyboard: two rows down and Enter choose 电饭煲; Escape chooses nothing.
+    const auto keys = theme == "dark" ? std::vector<std::string>{"Down", "Down", "Return"}
+                                      : std::vector<std::string>{"Down", "Escape"};
+    for (const auto& key : keys) ASSERT_TRUE(pressKey("", key));
+    ASSERT_TRUE(pollUntil([] { return shownPopups().empty(); }, kPatience));
+    const auto chosen = session_->execute(
+        "return {value: document.getElementById('probe-select').value, changed: window.__chosen ?? null};");
+    if (theme == "dark") {
+      EXPECT_EQ(chosen, Json({{"value", "电饭煲"}, {"changed", "电饭煲"}}));
+    } else {
+      EXPECT_EQ(chosen, Json({{"value", "选择分类"}, {"changed", nullptr}}));
+    }
+  }
+}
+
+TEST_F(HostWindowTest, ShortTooltipsStayOnOneLine) {
+  waitForPage();
+  const auto main = findTopLevel(kTitle);
+  ASSERT_TRUE(main);
+  const auto box = session_->execute(
+      "const b = document.createElement('button'); b.textContent = '★'; b.title = '收藏';"
+      "b.style.cssText = 'position:fixed;left:300px;top:300px;z-index:9999;width:40px;height:40px';"
+      "document.body.append(b); const r = b.getBoundingClientRect(); return {x: r.x, y: r.y};");
+  const int x = main->x + box["x"].get<int>();
+  const int y = main->y + box["y"].get<int>();
+  ASSERT_TRUE(pointTo(x + 10, y + 10));
+  ASSERT_TRUE(pointTo(x + 14, y + 14));  // a pointer at rest over the button
+  std::vector<ScreenRect> tips;
+  ASSERT_TRUE(pollUntil([&tips] { return !(tips = shownPopups()).empty(); }, kPatience));
+  keepScreenshot("tooltip");
+  // One character a line would make it taller than wide.
+  EXPECT_GT(tips.front().width, tips.front().height * 3 / 2)
+      << tips.front().width << " x " << tips.front().height;
+  ASSERT_TRUE(pointTo(main->x + 5, main->y + main->height - 5));
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"main", "window_start_dragging", "{}", true, ""},
         PermissionCase{"main", "window_toggle_maximize", "{}", true, ""},
         PermissionCase{"main", "window_edit_menu_labels", "{}", true, ""},
+        PermissionCase{"main", "window_dialog_labels", R"({"accept":"确认","cancel":"取消"})", true, ""},
+        PermissionCase{"main", "window_theme", R"({"theme":"dark"})", true, ""},
         // Forwarding outside the service origin.
         PermissionCase{"main", "http_fetch", R"({"method":"GET","url":"https://evil.example/v1"})", false,
                        "url not allowed on the configured scope"},

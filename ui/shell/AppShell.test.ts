@@ -193,10 +193,14 @@ describe('AppShell publish button', () => {
     const dialog = () => wrapper.findComponent({ name: 'PublishDialog' });
     expect(dialog().exists()).toBe(false);
     await wrapper.get('button.publish-button').trigger('click');
-    await vi.waitFor(async () => {
-      await flushPromises();
-      expect(dialog().props('open')).toBe(true);
-    });
+    await vi.waitFor(
+      async () => {
+        await flushPromises();
+        expect(dialog().props('open')).toBe(true);
+        // The dialog is loaded lazily; a busy machine takes longer than the default second.
+      },
+      { timeout: 10_000 },
+    );
     dialog().vm.$emit('close');
     await flushPromises();
     expect(dialog().props('open')).toBe(false);

@@ -80,6 +80,26 @@ describe('preferences', () => {
     expect([root.dataset.theme, root.style.colorScheme]).toEqual(['dark', 'dark']);
   });
 
+  it('tells the host each theme choice, so its drop-downs and dialogs follow the page', () => {
+    systemScheme(false);
+    localStorage.setItem('vorlane.theme', 'sepia');
+    const invoke = vi.fn(() => Promise.resolve(null));
+    window.__VORLANE_HOST__ = { invoke };
+    try {
+      const preferences = usePreferencesStore();
+      preferences.apply();
+      preferences.setTheme('dark');
+      preferences.setTheme('system');
+      expect(invoke.mock.calls).toEqual([
+        ['window_theme', { theme: 'light' }],
+        ['window_theme', { theme: 'dark' }],
+        ['window_theme', { theme: 'system' }],
+      ]);
+    } finally {
+      delete window.__VORLANE_HOST__;
+    }
+  });
+
   it.each([
     ['ko', 'ko'],
     ['zh-Hans', 'zh-Hans'],

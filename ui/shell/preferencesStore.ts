@@ -2,6 +2,7 @@ import { defineStore } from 'pinia';
 import { computed, ref } from 'vue';
 import { DEFAULT_LOCALE, LOCALE_STORAGE_KEY, i18n } from './i18n';
 import type { AppLocale } from './i18n';
+import { tellHostTheme } from './windowTheme';
 
 export type ThemeChoice = 'system' | 'light' | 'dark';
 
@@ -54,11 +55,13 @@ export const usePreferencesStore = defineStore('preferences', () => {
     theme.value = next;
     write(THEME_STORAGE_KEY, next);
     applyTheme();
+    tellHostTheme(next);
   }
 
   function apply(): void {
     setLocale(locale.value);
     applyTheme();
+    tellHostTheme(theme.value);
     if (listening) return;
     const query = darkQuery();
     if (!query) return;

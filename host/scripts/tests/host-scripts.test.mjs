@@ -78,6 +78,36 @@ test('the mark cannot be replaced by the page', () => {
   assert.ok(Object.isFrozen(original));
 });
 
+// WebView2's one message channel each way: calls go out numbered, answers come back numbered.
+test('over a WebView2 channel each call is answered by the answer with its number', async () => {
+  const dom = new JSDOM('<!doctype html><body></body>', { runScripts: 'outside-only' });
+  const sent = [];
+  const listeners = [];
+  dom.window.chrome = {
+    webview: {
+      postMessage: (text) => sent.push(text),
+      addEventListener: (type, listener) => type === 'message' && listeners.push(listener),
+    },
+  };
+  dom.window.eval(bridgeSource);
+  const host = dom.window.__VORLANE_HOST__;
+  const answer = (data) => listeners.forEach((listener) => listener({ data }));
+
+  const first = host.invoke('load_auth_session', {});
+  const second = host.invoke('clipboard_read_text', {});
+  assert.deepEqual(sent, [
+    '1 {"command":"load_auth_session","args":{}}',
+    '2 {"command":"clipboard_read_text","args":{}}',
+  ]);
+  answer('2 {"ok":false,"error":"command not allowed: clipboard_read_text"}');
+  answer('7 $not ours');
+  answer({ not: 'text' });
+  answer('1 $stored session');
+  answer('1 $a second answer is dropped');
+  assert.equal(await first, 'stored session');
+  await assert.rejects(second, { message: 'command not allowed: clipboard_read_text' });
+});
+
 test('outside the host there is no mark', () => {
   const dom = new JSDOM('<!doctype html><body></body>', { runScripts: 'outside-only' });
   dom.window.eval(bridgeSource);

@@ -63,3 +63,6 @@ add_test(NAME windows.forwarding
           ${VORLANE_NATIVE_BUILD}/devservice/tls
           ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vorlane_windows_forwarding_test>)
 set_tests_properties(windows.forwarding PROPERTIES FIXTURES_REQUIRED wine LABELS windows TIMEOUT 300)
+
+# The window shell: declarations, web view on the test runtime, the executable's window, the installer.
+include(${here}/shell_tests.cmake)

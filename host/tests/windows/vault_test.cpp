@@ -1,10 +1,9 @@
 // The session commands on the Windows Credential Manager, read back with the system's own calls.
-// windows.h first: the others need its types.
+#include <gtest/gtest.h>
 // clang-format off
-#include <windows.h>
+#include <windows.h>  // before wincred.h, which needs its types
 #include <wincred.h>
 // clang-format on
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>

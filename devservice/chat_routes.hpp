@@ -1,9 +1,0 @@
-#pragma once
-
-#include "state.hpp"
-
-namespace vorlane::dev {
-
-void registerMemberChat(Router& router);
-
-}  // namespace vorlane::dev

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vorlane::shell {
+
+// UTF-8 inside, UTF-16 at the Win32 and COM calls. Invalid input becomes U+FFFD, never lost.
+[[nodiscard]] std::wstring toWide(std::string_view text);
+[[nodiscard]] std::string toUtf8(std::wstring_view text);
+
+// Dispatches this thread's messages until `done` holds or `limit` has passed.
+bool pumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+}  // namespace vorlane::shell

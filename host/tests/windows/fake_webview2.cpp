@@ -1,0 +1,473 @@
+// A WebView2 runtime of our own for the shell's tests: the same entry point and interfaces
+// as the installed runtime (declared in shell/wv2.hpp), recording what the shell asks and
+// playing the page's side when the test says so. It draws nothing and runs no script.
+#include "fake_webview2.hpp"
+
+#include <shlwapi.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "shell/wv2.com.hpp"
+#include "shell/wv2.hpp"
+
+namespace vorlane::testing {
+namespace {
+
+using namespace wv2;
+
+FakeRuntimeLog& theLog() {
+  static FakeRuntimeLog log;
+  return log;
+}
+
+// The real runtime answers creation calls later, from the caller's message loop; so do we.
+void later(std::function<void()> work) {
+  static std::deque<std::function<void()>> queue;
+  queue.push_back(std::move(work));
+  SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (queue.empty()) return;
+    auto next = std::move(queue.front());
+    queue.pop_front();
+    next();
+  });
+}
+
+std::string readAll(IStream* stream) {
+  std::string out;
+  if (!stream) return out;
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  char buffer[4096];
+  ULONG got = 0;
+  while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0) out.append(buffer, got);
+  return out;
+}
+
+// "https://a/*" matches what starts with "https://a/".
+bool filterMatches(const std::wstring& filter, const std::wstring& uri) {
+  const auto star = filter.find(L'*');
+  return uri.compare(0, star, filter, 0, star) == 0 && (star != std::wstring::npos || uri == filter);
+}
+
+class Response final : public Object<ICoreWebView2WebResourceResponse> {
+ public:
+  Response(IStream* content, int status, LPCWSTR reason, LPCWSTR headers) {
+    recorded.answered = true;
+    recorded.status = status;
+    recorded.reason = reason ? reason : L"";
+    recorded.headers = headers ? headers : L"";
+    recorded.body = readAll(content);
+  }
+  HRESULT STDMETHODCALLTYPE get_Content(IStream**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpResponseHeaders**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override {
+    *status = recorded.status;
+    return S_OK;
+  }
+  FakeResponse recorded;
+};
+
+class Request final : public Object<ICoreWebView2WebResourceRequest> {
+ public:
+  explicit Request(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return taskCopy(uri_, uri); }
+  HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override { return taskCopy(L"GET", method); }
+
+ private:
+  std::wstring uri_;
+};
+
+class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  explicit ResourceArgs(std::wstring uri)
+      : request_(ComPtr<ICoreWebView2WebResourceRequest>::adopt(new Request(std::move(uri)))) {}
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
+    *request = request_.get();
+    request_->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** response) override {
+    *response = response_.get();
+    if (*response) (*response)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
+    response_ = ComPtr<ICoreWebView2WebResourceResponse>::retain(response);
+    return S_OK;
+  }
+  [[nodiscard]] FakeResponse answer() const {
+    return response_ ? static_cast<Response*>(response_.get())->recorded : FakeResponse{};
+  }
+
+ private:
+  ComPtr<ICoreWebView2WebResourceRequest> request_;
+  ComPtr<ICoreWebView2WebResourceResponse> response_;
+};
+
+class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  MessageArgs(std::wstring source, std::wstring text) : source_(std::move(source)), text_(std::move(text)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override { return taskCopy(source_, source); }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override { return taskCopy(text_, text); }
+
+ private:
+  std::wstring source_;
+  std::wstring text_;
+};
+
+class NavigationArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  explicit NavigationArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return taskCopy(uri_, uri); }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    *value = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override {
+    *value = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    return S_OK;
+  }
+  BOOL cancel_ = FALSE;
+
+ private:
+  std::wstring uri_;
+};
+
+class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  explicit NewWindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return taskCopy(uri_, uri); }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
+  BOOL handled_ = FALSE;
+
+ private:
+  std::wstring uri_;
+};
+
+class Settings final : public Object<ICoreWebView2Settings> {
+ public:
+#define VORLANE_FAKE_SETTING(name)                             \
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { \
+    *value = theLog().settings[#name];                         \
+    return S_OK;                                               \
+  }                                                            \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {  \
+    theLog().settings[#name] = value;                          \
+    return S_OK;                                               \
+  }
+  VORLANE_FAKE_SETTING(IsScriptEnabled)
+  VORLANE_FAKE_SETTING(IsWebMessageEnabled)
+  VORLANE_FAKE_SETTING(AreDefaultScriptDialogsEnabled)
+  VORLANE_FAKE_SETTING(IsStatusBarEnabled)
+  VORLANE_FAKE_SETTING(AreDevToolsEnabled)
+  VORLANE_FAKE_SETTING(AreDefaultContextMenusEnabled)
+  VORLANE_FAKE_SETTING(AreHostObjectsAllowed)
+  VORLANE_FAKE_SETTING(IsZoomControlEnabled)
+  VORLANE_FAKE_SETTING(IsBuiltInErrorPageEnabled)
+#undef VORLANE_FAKE_SETTING
+};
+
+template <class HandlerInterface>
+using Handlers = std::vector<ComPtr<HandlerInterface>>;
+
+class View final : public Object<ICoreWebView2> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    *settings = new Settings();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    theLog().navigations.emplace_back(uri);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                   EventToken*) override {
+    navigation.push_back(ComPtr<ICoreWebView2NavigationStartingEventHandler>::retain(handler));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                        EventToken*) override {
+    frameNavigation.push_back(ComPtr<ICoreWebView2NavigationStartingEventHandler>::retain(handler));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    theLog().scripts.emplace_back(script);
+    auto done = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::retain(handler);
+    const std::wstring id = std::to_wstring(theLog().scripts.size());
+    later([done, id] { done->Invoke(S_OK, id.c_str()); });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override {
+    theLog().posted.emplace_back(message);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                   EventToken*) override {
+    messages.push_back(ComPtr<ICoreWebView2WebMessageReceivedEventHandler>::retain(handler));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                   EventToken*) override {
+    newWindow.push_back(ComPtr<ICoreWebView2NewWindowRequestedEventHandler>::retain(handler));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                     EventToken*) override {
+    resources.push_back(ComPtr<ICoreWebView2WebResourceRequestedEventHandler>::retain(handler));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, WebResourceContext) override {
+    theLog().filters.emplace_back(uri);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_SourceChanged(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_HistoryChanged(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR, UnusedHandler*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CapturePreview(int, IStream*, UnusedHandler*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR, UnusedHandler*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GoBack() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GoForward() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR, IUnknown**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventToken) override { return E_NOTIMPL; }
+
+  Handlers<ICoreWebView2NavigationStartingEventHandler> navigation;
+  Handlers<ICoreWebView2NavigationStartingEventHandler> frameNavigation;
+  Handlers<ICoreWebView2WebMessageReceivedEventHandler> messages;
+  Handlers<ICoreWebView2NewWindowRequestedEventHandler> newWindow;
+  Handlers<ICoreWebView2WebResourceRequestedEventHandler> resources;
+};
+
+class Controller final : public Object<ICoreWebView2Controller4> {
+ public:
+  Controller() : view(ComPtr<View>::adopt(new View())) {}
+  // A current runtime's controller answers for every version of its interface.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, ICoreWebView2Controller::kIid)) {
+      *out = static_cast<ICoreWebView2Controller*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return Object<ICoreWebView2Controller4>::QueryInterface(iid, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(Color*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(Color) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_RasterizationScale(double*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_RasterizationScale(double) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_BoundsMode(int*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_BoundsMode(int) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
+    *value = theLog().settings["AllowExternalDrop"];
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
+    theLog().settings["AllowExternalDrop"] = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+    theLog().visible = visible;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    theLog().bounds = bounds;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+    *out = view.get();
+    view->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_ZoomFactor(double) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT, double) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE MoveFocus(int) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_GotFocus(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_GotFocus(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_LostFocus(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE remove_LostFocus(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(UnusedHandler*, EventToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventToken) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return E_NOTIMPL; }
+
+  ComPtr<View> view;
+};
+
+Controller* theController = nullptr;
+
+class Environment final : public Object<ICoreWebView2Environment> {
+ public:
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    auto done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(handler);
+    later([done] {
+      auto controller = ComPtr<Controller>::adopt(new Controller());
+      theController = controller.get();
+      theController->AddRef();  // kept for the test's page side until the process ends
+      done->Invoke(S_OK, controller.get());
+    });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
+                                                      LPCWSTR headers,
+                                                      ICoreWebView2WebResourceResponse** response) override {
+    *response = new Response(content, status, reason, headers);
+    return S_OK;
+  }
+};
+
+class Control final : public FakeRuntimeControl {
+ public:
+  [[nodiscard]] const FakeRuntimeLog& log() const override { return theLog(); }
+
+  FakeResponse request(const std::wstring& uri) override {
+    auto args = ComPtr<ResourceArgs>::adopt(new ResourceArgs(uri));
+    if (!theController) return {};
+    bool matched = false;
+    for (const auto& filter : theLog().filters) matched = matched || filterMatches(filter, uri);
+    if (!matched) return {};
+    for (const auto& handler : theController->view->resources)
+      handler->Invoke(theController->view.get(), args.get());
+    return args->answer();
+  }
+
+  void postFromPage(const std::wstring& source, const std::wstring& message) override {
+    if (!theController) return;
+    auto args = ComPtr<MessageArgs>::adopt(new MessageArgs(source, message));
+    for (const auto& handler : theController->view->messages)
+      handler->Invoke(theController->view.get(), args.get());
+  }
+
+  bool navigate(const std::wstring& uri) override {
+    if (!theController) return false;
+    auto args = ComPtr<NavigationArgs>::adopt(new NavigationArgs(uri));
+    for (const auto& handler : theController->view->navigation)
+      handler->Invoke(theController->view.get(), args.get());
+    return args->cancel_ == FALSE;
+  }
+
+  bool openWindow(const std::wstring& uri) override {
+    if (!theController) return false;
+    auto args = ComPtr<NewWindowArgs>::adopt(new NewWindowArgs(uri));
+    for (const auto& handler : theController->view->newWindow)
+      handler->Invoke(theController->view.get(), args.get());
+    return args->handled_ != FALSE;
+  }
+};
+
+}  // namespace
+}  // namespace vorlane::testing
+
+extern "C" __declspec(dllexport) vorlane::testing::FakeRuntimeControl* vorlaneFakeRuntime() {
+  static vorlane::testing::Control control;
+  return &control;
+}
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    BOOL, int runtimeType, LPCWSTR userDataFolder, wv2::ICoreWebView2EnvironmentOptions* options,
+    wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  using namespace vorlane::testing;
+  if (runtimeType != 0 || !handler || !options) return E_INVALIDARG;
+  theLog().userDataFolder = userDataFolder ? userDataFolder : L"";
+  wv2::TaskString target;
+  if (FAILED(options->get_TargetCompatibleBrowserVersion(target.put())) || target.value().empty())
+    return E_INVALIDARG;
+  theLog().targetVersion = target.value();
+  auto done = wv2::ComPtr<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(handler);
+  later([done] {
+    auto environment = wv2::ComPtr<Environment>::adopt(new Environment());
+    done->Invoke(S_OK, environment.get());
+  });
+  return S_OK;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The test runtime's side door: what the shell asked of it, and the page's side played on demand.
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorlane::testing {
+
+struct FakeResponse {
+  bool answered = false;
+  int status = 0;
+  std::wstring reason;
+  std::wstring headers;
+  std::string body;
+};
+
+struct FakeRuntimeLog {
+  std::wstring userDataFolder;
+  std::wstring targetVersion;
+  std::vector<std::wstring> filters;
+  std::vector<std::wstring> scripts;
+  std::vector<std::wstring> navigations;
+  std::vector<std::wstring> posted;
+  std::map<std::string, BOOL> settings;
+  bool visible = false;
+  RECT bounds{};
+};
+
+class FakeRuntimeControl {
+ public:
+  [[nodiscard]] virtual const FakeRuntimeLog& log() const = 0;
+  // A request of the page's for `uri`, through the resource handlers whose filter matches it.
+  virtual FakeResponse request(const std::wstring& uri) = 0;
+  // The page's document at `source` posts `message` on the web message channel.
+  virtual void postFromPage(const std::wstring& source, const std::wstring& message) = 0;
+  // The page navigates to `uri`; false when the shell cancelled it.
+  virtual bool navigate(const std::wstring& uri) = 0;
+  // The page asks for a new window at `uri`; true when the shell handled it.
+  virtual bool openWindow(const std::wstring& uri) = 0;
+
+ protected:
+  ~FakeRuntimeControl() = default;
+};
+
+using FakeRuntimeEntry = FakeRuntimeControl* (*)();
+inline constexpr char kFakeRuntimeEntry[] = "vorlaneFakeRuntime";
+
+}  // namespace vorlane::testing

@@ -1,0 +1,212 @@
+// The executable itself under wine: with the test runtime registered it opens its main window
+// (title, client size and minimum size read back at the system's scale); with no runtime it
+// explains that in a native notice and offers the download page. Both end cleanly.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_runtime_install.hpp"
+#include "shell/win.no_runtime.hpp"
+
+namespace vorlane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A started copy of the executable, ended if a test leaves it running.
+class Running {
+ public:
+  Running() {
+    std::wstring command = L"\"" + std::filesystem::path(VORLANE_DESKTOP_EXE).wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &process_) != FALSE;
+  }
+  ~Running() {
+    if (!started_) return;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 99);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  [[nodiscard]] bool started() const { return started_; }
+
+  // Its first visible top-level window of `className`, waited for.
+  HWND window(const wchar_t* className) const {
+    struct Search {
+      DWORD process;
+      const wchar_t* className;
+      HWND found;
+    } search{process_.dwProcessId, className, nullptr};
+    for (int tries = 0; tries < 300 && !search.found; ++tries) {
+      EnumWindows(
+          [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (owner == s->process && IsWindowVisible(window) && std::wstring(name) == s->className) {
+              s->found = window;
+              return FALSE;
+            }
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&search));
+      if (!search.found) std::this_thread::sleep_for(100ms);
+    }
+    return search.found;
+  }
+
+  // The exit code once it has ended, or -1 when it does not end within 15 s.
+  [[nodiscard]] long exitCode() const {
+    if (WaitForSingleObject(process_.hProcess, 15000) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return static_cast<long>(code);
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+// What the screen shows, as a BMP file beside the test, to be looked at.
+void saveScreen(const std::string& name) {
+  std::this_thread::sleep_for(1500ms);  // the windows have drawn themselves
+  const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  const DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) & ~3U);
+  const DWORD size = stride * static_cast<DWORD>(height);
+  BITMAPFILEHEADER file{0x4d42,
+                        static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
+                        sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+  std::ofstream out(std::filesystem::path(VORLANE_SCREENSHOT_DIR) / (name + ".bmp"), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+  out.write(static_cast<const char*>(bits), size);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
+SIZE clientSize(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  return {client.right - client.left, client.bottom - client.top};
+}
+
+std::string readOpened() {
+  std::ifstream in(std::filesystem::path(VORLANE_OPENED_FILE), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The scale programs started from now on see: wine reads it once, when a program starts.
+void setSystemDpi(UINT dpi) {
+  const DWORD value = dpi;
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &value,
+                  sizeof value);
+  RegSetKeyValueW(HKEY_CURRENT_CONFIG, L"Software\\Fonts", L"LogPixels", REG_DWORD, &value, sizeof value);
+}
+
+int scaled(int logical, UINT dpi) { return MulDiv(logical, static_cast<int>(dpi), 96); }
+
+class MainWindowAtScale : public ::testing::TestWithParam<UINT> {
+ protected:
+  void TearDown() override {
+    setSystemDpi(96);
+    testing::removeFakeRuntime();
+  }
+};
+
+TEST_P(MainWindowAtScale, OpensWithItsTitleSizeAndMinimum) {
+  const UINT dpi = GetParam();
+  // Sizes as the screen has them, not as this program's own scale would show them.
+  SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  setSystemDpi(dpi);
+  testing::installFakeRuntime();
+  Running app;
+  ASSERT_TRUE(app.started());
+  const HWND window = app.window(L"VorlaneMainWindow");
+  ASSERT_NE(window, nullptr) << "no main window";
+
+  wchar_t title[64] = {};
+  GetWindowTextW(window, title, 64);
+  EXPECT_EQ(std::wstring(title), L"Vorlane · 沃岚");
+  const SIZE opened = clientSize(window);
+  EXPECT_EQ(opened.cx, scaled(1360, dpi));
+  EXPECT_EQ(opened.cy, scaled(860, dpi));
+  EXPECT_EQ(GetMenu(window), nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+  EXPECT_NE(GetWindowLongPtrW(window, GWL_STYLE) & WS_THICKFRAME, 0);  // resizable
+  saveScreen("main-window-" + std::to_string(dpi));
+
+  // Asked to shrink to almost nothing, it stops at the minimum.
+  SetWindowPos(window, nullptr, 0, 0, 100, 100, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  const SIZE least = clientSize(window);
+  EXPECT_EQ(least.cx, scaled(760, dpi));
+  EXPECT_EQ(least.cy, scaled(620, dpi));
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, MainWindowAtScale, ::testing::Values(96U, 144U));
+
+TEST(NoRuntime, ExplainsItInChineseAndOffersTheDownloadPage) {
+  testing::removeFakeRuntime();
+  const auto recorder = std::filesystem::path(VORLANE_OPEN_RECORDER).wstring();
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", L"Browsers", REG_SZ, recorder.c_str(),
+                  static_cast<DWORD>((recorder.size() + 1) * sizeof(wchar_t)));
+  std::filesystem::remove(std::filesystem::path(VORLANE_OPENED_FILE));
+
+  Running app;
+  ASSERT_TRUE(app.started());
+  const HWND notice = app.window(L"#32770");
+  ASSERT_NE(notice, nullptr) << "no notice";
+  wchar_t text[512] = {};
+  GetDlgItemTextW(notice, 0xFFFF, text, 512);  // a message box's text
+  EXPECT_NE(std::wstring(text).find(L"WebView2 运行时"), std::wstring::npos);
+  saveScreen("no-runtime");
+
+  PostMessageW(notice, WM_COMMAND, IDYES, 0);
+  EXPECT_EQ(app.exitCode(), 0);
+  // Wine's browser hand-off runs on after the program has ended.
+  for (int tries = 0; tries < 100 && readOpened().empty(); ++tries) std::this_thread::sleep_for(100ms);
+  EXPECT_NE(readOpened().find(std::string(shell::kRuntimeDownloadPage)), std::string::npos) << readOpened();
+}
+
+TEST(NoRuntime, SpeaksKoreanOnlyToAKoreanInterface) {
+  EXPECT_EQ(shell::noticeLanguageFor(MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN)), shell::NoticeLanguage::korean);
+  EXPECT_EQ(shell::noticeLanguageFor(MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)),
+            shell::NoticeLanguage::chinese);
+  EXPECT_EQ(shell::noticeLanguageFor(MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL)),
+            shell::NoticeLanguage::chinese);
+  EXPECT_EQ(shell::noticeLanguageFor(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)),
+            shell::NoticeLanguage::chinese);
+  EXPECT_EQ(shell::noticeLanguageFor(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)),
+            shell::NoticeLanguage::chinese);
+}
+
+}  // namespace
+}  // namespace vorlane
