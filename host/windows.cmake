@@ -71,10 +71,14 @@ add_library(vorlane_shell STATIC
   ${host}/shell/win.text.cpp
   ${host}/shell/win.no_runtime.cpp
   ${host}/shell/win.web_view.cpp
+  ${host}/shell/win.page_prompts.cpp
+  ${host}/shell/win.script_dialog.cpp
+  ${host}/shell/win.edit_menu.cpp
+  ${host}/shell/win.window_theme.cpp
   ${host}/shell/win.main_window.cpp
   ${host}/shell/win.window_shell.cpp)
 target_link_libraries(vorlane_shell PUBLIC vorlane_host_core vorlane_host_embedded
-  PRIVATE shlwapi ole32 user32 advapi32 shell32)
+  PRIVATE shlwapi ole32 user32 gdi32 dwmapi advapi32 shell32)
 
 # The GUI executable (no console) with its icon and version information, stripped; the installer.
 include(${host}/package/windows/package.cmake)

@@ -5,6 +5,7 @@
 
 #include "core/app_data.hpp"
 #include "win.text.hpp"
+#include "win.window_theme.hpp"
 
 namespace vorlane::shell {
 namespace {
@@ -80,6 +81,19 @@ MainWindow::MainWindow(const HostContext& host) : host_(host) {
     auto labels = editMenuLabelsFrom(args);
     if (!labels) return reply(labels.error());
     if (web_) web_->setEditMenuLabels(std::move(labels.value()));
+    reply(Json(nullptr));
+  });
+  windowCommands_.add("window_dialog_labels", [this](const Json& args, Reply reply) {
+    auto labels = dialogLabelsFrom(args);
+    if (!labels) return reply(labels.error());
+    if (web_) web_->setDialogLabels(std::move(labels.value()));
+    reply(Json(nullptr));
+  });
+  windowCommands_.add("window_theme", [this](const Json& args, Reply reply) {
+    const auto theme = windowThemeFrom(args);
+    if (!theme) return reply(theme.error());
+    applyTitleBarTheme(window_, theme.value());
+    if (web_) web_->setTheme(theme.value());
     reply(Json(nullptr));
   });
 }

@@ -134,15 +134,17 @@ HRESULT WebView::onController(HRESULT result, wv2::ICoreWebView2Controller* cont
 }
 
 void WebView::configure() {
+  // The right-click event needs a runtime from 2022 on; without it there is no menu at all, since
+  // the runtime's own offers reload, save and print.
+  const auto menuView = view_.query<wv2::ICoreWebView2_11>();
   ComPtr<wv2::ICoreWebView2Settings> settings;
   if (SUCCEEDED(view_->get_Settings(settings.put())) && settings) {
     settings->put_IsScriptEnabled(TRUE);
     settings->put_IsWebMessageEnabled(TRUE);
-    settings->put_AreDefaultScriptDialogsEnabled(TRUE);
+    settings->put_AreDefaultScriptDialogsEnabled(FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_AreDevToolsEnabled(options_.devTools ? TRUE : FALSE);
-    // The runtime's own menu offers reload, save and print; the page gets no menu of its own.
-    settings->put_AreDefaultContextMenusEnabled(FALSE);
+    settings->put_AreDefaultContextMenusEnabled(menuView ? TRUE : FALSE);
     settings->put_AreHostObjectsAllowed(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
   }
@@ -155,6 +157,18 @@ void WebView::configure() {
     };
   };
   wv2::EventToken token{};
+  view_->add_ScriptDialogOpening(
+      Handler<wv2::ICoreWebView2ScriptDialogOpeningEventHandler, wv2::ICoreWebView2*,
+              wv2::ICoreWebView2ScriptDialogOpeningEventArgs*>::make(forward(&WebView::onScriptDialog))
+          .get(),
+      &token);
+  if (menuView) {
+    menuView->add_ContextMenuRequested(
+        Handler<wv2::ICoreWebView2ContextMenuRequestedEventHandler, wv2::ICoreWebView2*,
+                wv2::ICoreWebView2ContextMenuRequestedEventArgs*>::make(forward(&WebView::onContextMenu))
+            .get(),
+        &token);
+  }
   const std::wstring filter = toWide(host_.appOrigin + "/*");
   view_->AddWebResourceRequestedFilter(filter.c_str(), wv2::kWebResourceContextAll);
   view_->add_WebResourceRequested(

@@ -12,6 +12,8 @@
 #include "core/dispatcher.hpp"
 #include "core/edit_menu.hpp"
 #include "core/host_context.hpp"
+#include "core/script_dialog.hpp"
+#include "core/window_theme.hpp"
 #include "wv2.com.hpp"
 #include "wv2.hpp"
 #include "wv2.runtime.hpp"
@@ -41,6 +43,8 @@ class WebView {
   void resize(RECT bounds);
   [[nodiscard]] bool loaded() const { return loaded_; }
   void setEditMenuLabels(EditMenuLabels labels) { editLabels_ = std::move(labels); }
+  void setDialogLabels(DialogLabels labels) { dialogLabels_ = std::move(labels); }
+  void setTheme(WindowTheme theme) { theme_ = theme; }
 
  private:
   WebView(HWND parent, const WebViewOptions& options, std::function<void(const std::string&)> onFailed);
@@ -52,6 +56,9 @@ class WebView {
   HRESULT onMessage(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT onNavigation(wv2::ICoreWebView2NavigationStartingEventArgs* args);
   HRESULT onNewWindow(wv2::ICoreWebView2NewWindowRequestedEventArgs* args);
+  // win.page_prompts.cpp: the page's dialogs and the right-click menu, drawn by us.
+  HRESULT onScriptDialog(wv2::ICoreWebView2ScriptDialogOpeningEventArgs* args);
+  HRESULT onContextMenu(wv2::ICoreWebView2ContextMenuRequestedEventArgs* args);
   void fail(const std::string& why);
 
   HWND parent_;
@@ -67,6 +74,8 @@ class WebView {
   std::shared_ptr<wv2::ComPtr<wv2::ICoreWebView2>> replyTarget_;
   std::optional<RECT> bounds_;
   std::optional<EditMenuLabels> editLabels_;
+  std::optional<DialogLabels> dialogLabels_;
+  WindowTheme theme_ = WindowTheme::system;
   bool loaded_ = false;
   // Callbacks may come after we are gone; they check this first.
   std::shared_ptr<WebView*> self_;

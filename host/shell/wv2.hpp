@@ -20,7 +20,6 @@ struct EventToken {
 struct IncompleteArgs;
 using ICoreWebView2HttpRequestHeaders = IncompleteArgs;
 using ICoreWebView2HttpResponseHeaders = IncompleteArgs;
-using ICoreWebView2Deferral = IncompleteArgs;
 using ICoreWebView2WindowFeatures = IncompleteArgs;
 using UnusedHandler = IUnknown;
 
@@ -222,6 +221,101 @@ struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
                                            ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
 };
 
+// Lets an event's answer wait until the host has asked the user.
+struct ICoreWebView2Deferral : IUnknown {
+  static constexpr IID kIid{0xc10e7f7b, 0xb585, 0x46f0, {0xa6, 0x23, 0x8b, 0xef, 0xbf, 0x3e, 0x4e, 0xe0}};
+  virtual HRESULT STDMETHODCALLTYPE Complete() = 0;
+};
+
+enum ScriptDialogKind : int {
+  kScriptDialogAlert = 0,
+  kScriptDialogConfirm = 1,
+  kScriptDialogPrompt = 2,
+  kScriptDialogBeforeUnload = 3,
+};
+
+// Raised for the page's alert, confirm and prompt once the runtime's own dialogs are off.
+struct ICoreWebView2ScriptDialogOpeningEventArgs : IUnknown {
+  static constexpr IID kIid{0x7390bb70, 0xabe0, 0x4843, {0x95, 0x29, 0xf1, 0x43, 0xb3, 0x1b, 0x03, 0xd6}};
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Kind(ScriptDialogKind* kind) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Accept() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR* defaultText) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ResultText(LPWSTR* resultText) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR resultText) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
+};
+
+struct ICoreWebView2ScriptDialogOpeningEventHandler : IUnknown {
+  static constexpr IID kIid{0xef381bf9, 0xafa8, 0x4e37, {0x91, 0xc4, 0x8a, 0xc4, 0x85, 0x24, 0xbd, 0xfb}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ScriptDialogOpeningEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ContextMenuItemCollection;
+
+// One entry of the runtime's own right-click menu; `Name` is its unlocalized name ("cut", "copy",
+// "paste", "selectAll", ...), `CommandId` what the runtime runs when it is chosen.
+struct ICoreWebView2ContextMenuItem : IUnknown {
+  static constexpr IID kIid{0x7aed49e3, 0xa93f, 0x497a, {0x81, 0x1c, 0x74, 0x9c, 0x6b, 0x6b, 0x6c, 0x65}};
+  virtual HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Label(LPWSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CommandId(INT32* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ShortcutKeyDescription(LPWSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Icon(IStream** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Kind(int* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_IsEnabled(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsEnabled(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_IsChecked(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsChecked(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Children(ICoreWebView2ContextMenuItemCollection** value) = 0;
+};
+
+struct ICoreWebView2ContextMenuItemCollection : IUnknown {
+  static constexpr IID kIid{0xf562a2f5, 0xc415, 0x45cf, {0xb9, 0x09, 0xd4, 0xb7, 0xc1, 0xe2, 0x76, 0xd3}};
+  virtual HRESULT STDMETHODCALLTYPE get_Count(UINT32* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem** value) = 0;
+};
+
+// Where the right-click happened: in a field one can edit, over selected text.
+struct ICoreWebView2ContextMenuTarget : IUnknown {
+  static constexpr IID kIid{0xb8611d99, 0xeed6, 0x4f3f, {0x90, 0x2c, 0xa1, 0x98, 0x50, 0x2a, 0xd4, 0x72}};
+  virtual HRESULT STDMETHODCALLTYPE get_Kind(int* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsEditable(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsRequestedForMainFrame(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_PageUri(LPWSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_FrameUri(LPWSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_HasLinkUri(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_LinkUri(LPWSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_HasLinkText(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_LinkText(LPWSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_HasSourceUri(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_SourceUri(LPWSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_HasSelection(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_SelectionText(LPWSTR* value) = 0;
+};
+
+// Handled = TRUE: the runtime shows no menu of its own and runs SelectedCommandId, if any, once
+// the deferral (when taken) completes.
+struct ICoreWebView2ContextMenuRequestedEventArgs : IUnknown {
+  static constexpr IID kIid{0xa1d309ee, 0xc03f, 0x11eb, {0x85, 0x29, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+  virtual HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ContextMenuTarget(ICoreWebView2ContextMenuTarget** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Location(POINT* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32 value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
+};
+
+struct ICoreWebView2ContextMenuRequestedEventHandler : IUnknown {
+  static constexpr IID kIid{0x04d3fe1d, 0xab87, 0x42fb, {0xa8, 0x98, 0xda, 0x24, 0x1d, 0x35, 0xb6, 0x3c}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ContextMenuRequestedEventArgs* args) = 0;
+};
+
 struct ICoreWebView2 : IUnknown {
   static constexpr IID kIid{0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
   virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;
@@ -245,7 +339,8 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(UnusedHandler* handler,
                                                                  EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventToken token) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(UnusedHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* handler, EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(UnusedHandler* handler, EventToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventToken token) = 0;
@@ -291,6 +386,97 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri,
                                                                   WebResourceContext context) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri,
+                                                                     WebResourceContext context) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(UnusedHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventToken token) = 0;
+};
+
+// The versions between ICoreWebView2 and ICoreWebView2_11, declared only so that the right-click
+// event sits in its slot; the shell calls none of their methods.
+struct ICoreWebView2_2 : ICoreWebView2 {
+  virtual HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(UnusedHandler* handler,
+                                                                    EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* request) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(UnusedHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CookieManager(IUnknown** cookieManager) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) = 0;
+};
+
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+  virtual HRESULT STDMETHODCALLTYPE TrySuspend(UnusedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Resume() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL* isSuspended) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetVirtualHostNameToFolderMapping(LPCWSTR hostName, LPCWSTR folderPath,
+                                                                      int accessKind) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR hostName) = 0;
+};
+
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+  virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(UnusedHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(UnusedHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventToken token) = 0;
+};
+
+struct ICoreWebView2_5 : ICoreWebView2_4 {
+  virtual HRESULT STDMETHODCALLTYPE add_ClientCertificateRequested(UnusedHandler* handler,
+                                                                   EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_ClientCertificateRequested(EventToken token) = 0;
+};
+
+struct ICoreWebView2_6 : ICoreWebView2_5 {
+  virtual HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() = 0;
+};
+
+struct ICoreWebView2_7 : ICoreWebView2_6 {
+  virtual HRESULT STDMETHODCALLTYPE PrintToPdf(LPCWSTR resultFilePath, IUnknown* printSettings,
+                                               UnusedHandler* handler) = 0;
+};
+
+struct ICoreWebView2_8 : ICoreWebView2_7 {
+  virtual HRESULT STDMETHODCALLTYPE add_IsMutedChanged(UnusedHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_IsMutedChanged(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_IsDocumentPlayingAudioChanged(UnusedHandler* handler,
+                                                                      EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_IsDocumentPlayingAudioChanged(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsDocumentPlayingAudio(BOOL* value) = 0;
+};
+
+struct ICoreWebView2_9 : ICoreWebView2_8 {
+  virtual HRESULT STDMETHODCALLTYPE add_IsDefaultDownloadDialogOpenChanged(UnusedHandler* handler,
+                                                                           EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_IsDefaultDownloadDialogOpenChanged(EventToken token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() = 0;
+  virtual HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogCornerAlignment(int* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogCornerAlignment(int value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT value) = 0;
+};
+
+struct ICoreWebView2_10 : ICoreWebView2_9 {
+  virtual HRESULT STDMETHODCALLTYPE add_BasicAuthenticationRequested(UnusedHandler* handler,
+                                                                     EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_BasicAuthenticationRequested(EventToken token) = 0;
+};
+
+// Runtimes from 1.0.1185 on: the right-click event.
+struct ICoreWebView2_11 : ICoreWebView2_10 {
+  static constexpr IID kIid{0x0be78e56, 0xc193, 0x4051, {0xb9, 0x43, 0x23, 0xb4, 0x60, 0xc0, 0x8b, 0xdb}};
+  virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(LPCWSTR sessionId,
+                                                                         LPCWSTR methodName,
+                                                                         LPCWSTR parametersAsJson,
+                                                                         UnusedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* handler, EventToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventToken token) = 0;
 };
 
 // The runtime's own entry point (see wv2.runtime.cpp for what that relies on).

@@ -167,6 +167,209 @@ class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventAr
   std::wstring uri_;
 };
 
+class Deferral final : public Object<ICoreWebView2Deferral> {
+ public:
+  explicit Deferral(bool* completed) : completed_(completed) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    *completed_ = true;
+    return S_OK;
+  }
+
+ private:
+  bool* completed_;  // kept by the control for the whole run
+};
+
+class DialogArgs final : public Object<ICoreWebView2ScriptDialogOpeningEventArgs> {
+ public:
+  DialogArgs(FakeDialogAnswer* answer, int kind, std::wstring message, std::wstring defaultText)
+      : answer_(answer), kind_(kind), message_(std::move(message)), defaultText_(std::move(defaultText)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    return taskCopy(L"https://vorlane.localhost/index.html", uri);
+  }
+  HRESULT STDMETHODCALLTYPE get_Kind(ScriptDialogKind* kind) override {
+    *kind = static_cast<ScriptDialogKind>(kind_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) override { return taskCopy(message_, message); }
+  HRESULT STDMETHODCALLTYPE Accept() override {
+    answer_->accepted = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR* text) override { return taskCopy(defaultText_, text); }
+  HRESULT STDMETHODCALLTYPE get_ResultText(LPWSTR* text) override {
+    return taskCopy(answer_->resultText, text);
+  }
+  HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR text) override {
+    answer_->resultTextSet = true;
+    answer_->resultText = text ? text : L"";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    deferred = true;
+    *deferral = new Deferral(&answer_->completed);
+    return S_OK;
+  }
+  bool deferred = false;
+
+ private:
+  FakeDialogAnswer* answer_;
+  int kind_;
+  std::wstring message_;
+  std::wstring defaultText_;
+};
+
+class MenuItem final : public Object<ICoreWebView2ContextMenuItem> {
+ public:
+  explicit MenuItem(FakeMenuItem item) : item_(std::move(item)) {}
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* value) override { return taskCopy(item_.name, value); }
+  HRESULT STDMETHODCALLTYPE get_Label(LPWSTR* value) override { return taskCopy(L"&" + item_.name, value); }
+  HRESULT STDMETHODCALLTYPE get_CommandId(INT32* value) override {
+    *value = item_.commandId;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ShortcutKeyDescription(LPWSTR* value) override {
+    return taskCopy(L"", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_Icon(IStream** value) override {
+    *value = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Kind(int* value) override {
+    *value = 0;  // a command
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsEnabled(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsEnabled(BOOL* value) override {
+    *value = item_.enabled ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsChecked(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsChecked(BOOL* value) override {
+    *value = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Children(ICoreWebView2ContextMenuItemCollection** value) override {
+    *value = nullptr;
+    return S_OK;
+  }
+
+ private:
+  FakeMenuItem item_;
+};
+
+class MenuItems final : public Object<ICoreWebView2ContextMenuItemCollection> {
+ public:
+  explicit MenuItems(const std::vector<FakeMenuItem>& items) {
+    for (const auto& item : items) items_.push_back(ComPtr<MenuItem>::adopt(new MenuItem(item)));
+  }
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) override {
+    *count = static_cast<UINT32>(items_.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem** item) override {
+    if (index >= items_.size()) return E_INVALIDARG;
+    *item = items_[index].get();
+    (*item)->AddRef();
+    return S_OK;
+  }
+
+ private:
+  std::vector<ComPtr<MenuItem>> items_;
+};
+
+class MenuTarget final : public Object<ICoreWebView2ContextMenuTarget> {
+ public:
+  MenuTarget(bool editable, bool selection) : editable_(editable), selection_(selection) {}
+  HRESULT STDMETHODCALLTYPE get_Kind(int* value) override {
+    *value = editable_ ? 1 : (selection_ ? 3 : 0);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsEditable(BOOL* value) override {
+    *value = editable_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsRequestedForMainFrame(BOOL* value) override {
+    *value = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PageUri(LPWSTR* value) override {
+    return taskCopy(L"https://vorlane.localhost/index.html", value);
+  }
+  HRESULT STDMETHODCALLTYPE get_FrameUri(LPWSTR* value) override { return get_PageUri(value); }
+  HRESULT STDMETHODCALLTYPE get_HasLinkUri(BOOL* value) override {
+    *value = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_LinkUri(LPWSTR* value) override { return taskCopy(L"", value); }
+  HRESULT STDMETHODCALLTYPE get_HasLinkText(BOOL* value) override { return get_HasLinkUri(value); }
+  HRESULT STDMETHODCALLTYPE get_LinkText(LPWSTR* value) override { return taskCopy(L"", value); }
+  HRESULT STDMETHODCALLTYPE get_HasSourceUri(BOOL* value) override { return get_HasLinkUri(value); }
+  HRESULT STDMETHODCALLTYPE get_SourceUri(LPWSTR* value) override { return taskCopy(L"", value); }
+  HRESULT STDMETHODCALLTYPE get_HasSelection(BOOL* value) override {
+    *value = selection_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_SelectionText(LPWSTR* value) override {
+    return taskCopy(selection_ ? L"延吉" : L"", value);
+  }
+
+ private:
+  bool editable_;
+  bool selection_;
+};
+
+class MenuArgs final : public Object<ICoreWebView2ContextMenuRequestedEventArgs> {
+ public:
+  MenuArgs(FakeMenuAnswer* answer, bool editable, bool selection, POINT location,
+           const std::vector<FakeMenuItem>& items)
+      : answer_(answer),
+        location_(location),
+        target_(ComPtr<MenuTarget>::adopt(new MenuTarget(editable, selection))),
+        items_(ComPtr<MenuItems>::adopt(new MenuItems(items))) {}
+  HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** value) override {
+    *value = items_.get();
+    (*value)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ContextMenuTarget(ICoreWebView2ContextMenuTarget** value) override {
+    *value = target_.get();
+    (*value)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Location(POINT* value) override {
+    *value = location_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32 value) override {
+    answer_->selectedCommandId = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32* value) override {
+    *value = answer_->selectedCommandId;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    answer_->handled = value != FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
+    *value = answer_->handled ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    deferred = true;
+    *deferral = new Deferral(&answer_->completed);
+    return S_OK;
+  }
+  bool deferred = false;
+
+ private:
+  FakeMenuAnswer* answer_;
+  POINT location_;
+  ComPtr<MenuTarget> target_;
+  ComPtr<MenuItems> items_;
+};
+
 class Settings final : public Object<ICoreWebView2Settings> {
  public:
 #define VORLANE_FAKE_SETTING(name)                             \
@@ -193,8 +396,75 @@ class Settings final : public Object<ICoreWebView2Settings> {
 template <class HandlerInterface>
 using Handlers = std::vector<ComPtr<HandlerInterface>>;
 
-class View final : public Object<ICoreWebView2> {
+// Methods the shell never calls, one line each.
+#define VORLANE_FAKE_UNUSED(name, ...) \
+  HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
+
+class View final : public Object<ICoreWebView2_11> {
  public:
+  // A current runtime's view answers for every version of its interface.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, ICoreWebView2::kIid)) {
+      *out = static_cast<ICoreWebView2*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return Object<ICoreWebView2_11>::QueryInterface(iid, out);
+  }
+  HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* handler,
+                                                    EventToken*) override {
+    dialogs.push_back(ComPtr<ICoreWebView2ScriptDialogOpeningEventHandler>::retain(handler));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                                                     EventToken*) override {
+    menus.push_back(ComPtr<ICoreWebView2ContextMenuRequestedEventHandler>::retain(handler));
+    return S_OK;
+  }
+  VORLANE_FAKE_UNUSED(RemoveWebResourceRequestedFilter, LPCWSTR, WebResourceContext)
+  VORLANE_FAKE_UNUSED(add_WindowCloseRequested, UnusedHandler*, EventToken*)
+  VORLANE_FAKE_UNUSED(remove_WindowCloseRequested, EventToken)
+  VORLANE_FAKE_UNUSED(add_WebResourceResponseReceived, UnusedHandler*, EventToken*)
+  VORLANE_FAKE_UNUSED(remove_WebResourceResponseReceived, EventToken)
+  VORLANE_FAKE_UNUSED(NavigateWithWebResourceRequest, ICoreWebView2WebResourceRequest*)
+  VORLANE_FAKE_UNUSED(add_DOMContentLoaded, UnusedHandler*, EventToken*)
+  VORLANE_FAKE_UNUSED(remove_DOMContentLoaded, EventToken)
+  VORLANE_FAKE_UNUSED(get_CookieManager, IUnknown**)
+  VORLANE_FAKE_UNUSED(get_Environment, ICoreWebView2Environment**)
+  VORLANE_FAKE_UNUSED(TrySuspend, UnusedHandler*)
+  VORLANE_FAKE_UNUSED(Resume)
+  VORLANE_FAKE_UNUSED(get_IsSuspended, BOOL*)
+  VORLANE_FAKE_UNUSED(SetVirtualHostNameToFolderMapping, LPCWSTR, LPCWSTR, int)
+  VORLANE_FAKE_UNUSED(ClearVirtualHostNameToFolderMapping, LPCWSTR)
+  VORLANE_FAKE_UNUSED(add_FrameCreated, UnusedHandler*, EventToken*)
+  VORLANE_FAKE_UNUSED(remove_FrameCreated, EventToken)
+  VORLANE_FAKE_UNUSED(add_DownloadStarting, UnusedHandler*, EventToken*)
+  VORLANE_FAKE_UNUSED(remove_DownloadStarting, EventToken)
+  VORLANE_FAKE_UNUSED(add_ClientCertificateRequested, UnusedHandler*, EventToken*)
+  VORLANE_FAKE_UNUSED(remove_ClientCertificateRequested, EventToken)
+  VORLANE_FAKE_UNUSED(OpenTaskManagerWindow)
+  VORLANE_FAKE_UNUSED(PrintToPdf, LPCWSTR, IUnknown*, UnusedHandler*)
+  VORLANE_FAKE_UNUSED(add_IsMutedChanged, UnusedHandler*, EventToken*)
+  VORLANE_FAKE_UNUSED(remove_IsMutedChanged, EventToken)
+  VORLANE_FAKE_UNUSED(get_IsMuted, BOOL*)
+  VORLANE_FAKE_UNUSED(put_IsMuted, BOOL)
+  VORLANE_FAKE_UNUSED(add_IsDocumentPlayingAudioChanged, UnusedHandler*, EventToken*)
+  VORLANE_FAKE_UNUSED(remove_IsDocumentPlayingAudioChanged, EventToken)
+  VORLANE_FAKE_UNUSED(get_IsDocumentPlayingAudio, BOOL*)
+  VORLANE_FAKE_UNUSED(add_IsDefaultDownloadDialogOpenChanged, UnusedHandler*, EventToken*)
+  VORLANE_FAKE_UNUSED(remove_IsDefaultDownloadDialogOpenChanged, EventToken)
+  VORLANE_FAKE_UNUSED(get_IsDefaultDownloadDialogOpen, BOOL*)
+  VORLANE_FAKE_UNUSED(OpenDefaultDownloadDialog)
+  VORLANE_FAKE_UNUSED(CloseDefaultDownloadDialog)
+  VORLANE_FAKE_UNUSED(get_DefaultDownloadDialogCornerAlignment, int*)
+  VORLANE_FAKE_UNUSED(put_DefaultDownloadDialogCornerAlignment, int)
+  VORLANE_FAKE_UNUSED(get_DefaultDownloadDialogMargin, POINT*)
+  VORLANE_FAKE_UNUSED(put_DefaultDownloadDialogMargin, POINT)
+  VORLANE_FAKE_UNUSED(add_BasicAuthenticationRequested, UnusedHandler*, EventToken*)
+  VORLANE_FAKE_UNUSED(remove_BasicAuthenticationRequested, EventToken)
+  VORLANE_FAKE_UNUSED(CallDevToolsProtocolMethodForSession, LPCWSTR, LPCWSTR, LPCWSTR, UnusedHandler*)
+  VORLANE_FAKE_UNUSED(remove_ContextMenuRequested, EventToken)
+
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
     *settings = new Settings();
     return S_OK;
@@ -262,9 +532,6 @@ class View final : public Object<ICoreWebView2> {
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(UnusedHandler*, EventToken*) override {
-    return E_NOTIMPL;
-  }
   HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_PermissionRequested(UnusedHandler*, EventToken*) override {
     return E_NOTIMPL;
@@ -311,7 +578,10 @@ class View final : public Object<ICoreWebView2> {
   Handlers<ICoreWebView2WebMessageReceivedEventHandler> messages;
   Handlers<ICoreWebView2NewWindowRequestedEventHandler> newWindow;
   Handlers<ICoreWebView2WebResourceRequestedEventHandler> resources;
+  Handlers<ICoreWebView2ScriptDialogOpeningEventHandler> dialogs;
+  Handlers<ICoreWebView2ContextMenuRequestedEventHandler> menus;
 };
+#undef VORLANE_FAKE_UNUSED
 
 class Controller final : public Object<ICoreWebView2Controller4> {
  public:
@@ -444,6 +714,33 @@ class Control final : public FakeRuntimeControl {
       handler->Invoke(theController->view.get(), args.get());
     return args->handled_ != FALSE;
   }
+
+  const FakeDialogAnswer* openScriptDialog(int kind, const std::wstring& message,
+                                           const std::wstring& defaultText) override {
+    auto* answer = dialogAnswers_.emplace_back(std::make_unique<FakeDialogAnswer>()).get();
+    if (!theController) return answer;
+    auto args = ComPtr<DialogArgs>::adopt(new DialogArgs(answer, kind, message, defaultText));
+    for (const auto& handler : theController->view->dialogs)
+      handler->Invoke(theController->view.get(), args.get());
+    if (!args->deferred) answer->completed = true;
+    return answer;
+  }
+
+  const FakeMenuAnswer* openContextMenu(bool editable, bool hasSelection, POINT location,
+                                        const std::vector<FakeMenuItem>& items) override {
+    auto* answer = menuAnswers_.emplace_back(std::make_unique<FakeMenuAnswer>()).get();
+    if (!theController) return answer;
+    auto args = ComPtr<MenuArgs>::adopt(new MenuArgs(answer, editable, hasSelection, location, items));
+    for (const auto& handler : theController->view->menus)
+      handler->Invoke(theController->view.get(), args.get());
+    if (!args->deferred) answer->completed = true;
+    return answer;
+  }
+
+ private:
+  // Kept for the whole run: the shell may complete a deferral after the test has looked.
+  std::vector<std::unique_ptr<FakeDialogAnswer>> dialogAnswers_;
+  std::vector<std::unique_ptr<FakeMenuAnswer>> menuAnswers_;
 };
 
 }  // namespace

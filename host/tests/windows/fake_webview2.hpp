@@ -28,6 +28,28 @@ struct FakeRuntimeLog {
   RECT bounds{};
 };
 
+// What the shell answered to one page dialog or right-click. `completed` holds once the answer
+// is final: when the handler returned without a deferral, or when it completed the deferral.
+struct FakeDialogAnswer {
+  bool completed = false;
+  bool accepted = false;
+  bool resultTextSet = false;
+  std::wstring resultText;
+};
+
+struct FakeMenuAnswer {
+  bool completed = false;
+  bool handled = false;
+  int selectedCommandId = -1;
+};
+
+// One item of the runtime's own right-click menu.
+struct FakeMenuItem {
+  std::wstring name;
+  int commandId;
+  bool enabled;
+};
+
 class FakeRuntimeControl {
  public:
   [[nodiscard]] virtual const FakeRuntimeLog& log() const = 0;
@@ -39,6 +61,12 @@ class FakeRuntimeControl {
   virtual bool navigate(const std::wstring& uri) = 0;
   // The page asks for a new window at `uri`; true when the shell handled it.
   virtual bool openWindow(const std::wstring& uri) = 0;
+  // The page calls alert (0), confirm (1), prompt (2) or asks before leaving (3).
+  virtual const FakeDialogAnswer* openScriptDialog(int kind, const std::wstring& message,
+                                                   const std::wstring& defaultText) = 0;
+  // A right-click at `location` in the view, where the runtime would show `items`.
+  virtual const FakeMenuAnswer* openContextMenu(bool editable, bool hasSelection, POINT location,
+                                                const std::vector<FakeMenuItem>& items) = 0;
 
  protected:
   ~FakeRuntimeControl() = default;

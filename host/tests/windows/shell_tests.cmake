@@ -12,13 +12,20 @@ target_include_directories(vorlane_fake_webview2 PRIVATE ${host})
 target_link_libraries(vorlane_fake_webview2 PRIVATE shlwapi ole32 user32)
 set_target_properties(vorlane_fake_webview2 PROPERTIES PREFIX "" OUTPUT_NAME EmbeddedBrowserWebView)
 
-# The web view against it: page, assets, bridge, navigation, new windows.
-vorlane_windows_test(web_view
-  SOURCES ${here}/web_view_test.cpp ${here}/fake_runtime_install.cpp ${fixture_table} ${here}/main.cpp
-  LIBRARIES vorlane_shell advapi32
-  DEFINITIONS VORLANE_FIXTURE_DIST="${host}/tests/fixtures/dist"
-              VORLANE_FAKE_RUNTIME="$<TARGET_FILE:vorlane_fake_webview2>")
+# The web view against it: page, assets, bridge, navigation, new windows, and the dialogs and
+# right-click menu the shell draws (these need a display: a virtual one, and the prefix's desktop
+# on it, as for the executable's run below).
+add_executable(vorlane_windows_web_view_test ${here}/web_view_test.cpp ${here}/fake_runtime_install.cpp
+  ${fixture_table} ${here}/main.cpp)
+target_link_libraries(vorlane_windows_web_view_test PRIVATE vorlane_shell advapi32 user32 gtest)
+target_compile_definitions(vorlane_windows_web_view_test PRIVATE
+  VORLANE_FIXTURE_DIST="${host}/tests/fixtures/dist"
+  VORLANE_FAKE_RUNTIME="$<TARGET_FILE:vorlane_fake_webview2>")
 add_dependencies(vorlane_windows_web_view_test vorlane_fake_webview2)
+add_test(NAME windows.web_view
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh ${here}/with-own-prefix.sh ${PROJECT_SOURCE_DIR}/tools/wine.sh
+          ${CMAKE_BINARY_DIR}/wine-display $<TARGET_FILE:vorlane_windows_web_view_test>)
+set_tests_properties(windows.web_view PROPERTIES LABELS windows TIMEOUT 300 RESOURCE_LOCK wine-display)
 
 # The executable in a virtual display, in a prefix of its own (its desktop must be that display's):
 # the main window at 100 % and 150 % on the test runtime, and the notice without a runtime.
@@ -36,7 +43,7 @@ add_test(NAME windows.main_window
   COMMAND ${CMAKE_COMMAND} -E env VORLANE_XVFB_SCREEN=3840x2160x24
           ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh ${here}/with-own-prefix.sh ${PROJECT_SOURCE_DIR}/tools/wine.sh
           ${CMAKE_BINARY_DIR}/wine-display $<TARGET_FILE:vorlane_windows_main_window_test>)
-set_tests_properties(windows.main_window PROPERTIES LABELS windows TIMEOUT 600)
+set_tests_properties(windows.main_window PROPERTIES LABELS windows TIMEOUT 600 RESOURCE_LOCK wine-display)
 
 # The installer's silent round trip.
 add_test(NAME windows.installer

@@ -1,15 +1,19 @@
 // The shell's web view against the test runtime: the runtime found through its registry key,
-// the page and its assets served, the bridge, the navigation policy and new windows.
+// the page and its assets served, the bridge, the navigation policy, new windows, and the page's
+// dialogs and right-click menu drawn by the shell.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "../fixture_assets.hpp"
+#include "core/edit_menu.hpp"
 #include "core/host_context.hpp"
+#include "core/script_dialog.hpp"
 #include "core/win.ui_thread.hpp"
 #include "embedded.hpp"
 #include "fake_runtime_install.hpp"
@@ -122,7 +126,9 @@ TEST_F(WebViewRun, StartsTheRuntimeAndLoadsThePageAfterTheScriptsInOrder) {
   EXPECT_TRUE(log.settings.at("IsWebMessageEnabled"));
   EXPECT_FALSE(log.settings.at("AreDevToolsEnabled"));
   EXPECT_FALSE(log.settings.at("IsStatusBarEnabled"));
-  EXPECT_FALSE(log.settings.at("AreDefaultContextMenusEnabled"));
+  // The runtime's menu and dialogs only reach the shell's handlers; it draws none itself.
+  EXPECT_TRUE(log.settings.at("AreDefaultContextMenusEnabled"));
+  EXPECT_FALSE(log.settings.at("AreDefaultScriptDialogsEnabled"));
   EXPECT_FALSE(log.settings.at("AreHostObjectsAllowed"));
   EXPECT_FALSE(log.settings.at("AllowExternalDrop"));
 }
@@ -196,6 +202,210 @@ TEST_F(WebViewRun, HandsNewWindowsToTheOpenerUnderItsSchemeRules) {
   EXPECT_TRUE(runtime().openWindow(L"javascript:alert(1)"));
   EXPECT_EQ(page->opened,
             (std::vector<std::string>{"https://example.com/item?id=7", "mailto:help@example.com"}));
+}
+
+// Acts on the first visible window of `className` this thread shows, from inside the modal loop
+// that shows it (the dialog's or the menu's own), then lets it be.
+class WhenShown {
+ public:
+  WhenShown(const wchar_t* className, std::function<void(HWND)> act) {
+    pending() = Pending{className, std::move(act)};
+    timer_ = SetTimer(nullptr, 0, 20, &WhenShown::tick);
+  }
+  ~WhenShown() {
+    KillTimer(nullptr, timer_);
+    pending() = Pending{};
+  }
+  WhenShown(const WhenShown&) = delete;
+  WhenShown& operator=(const WhenShown&) = delete;
+
+  [[nodiscard]] static bool acted() { return !pending().act; }
+
+ private:
+  struct Pending {
+    const wchar_t* className = nullptr;
+    std::function<void(HWND)> act;
+  };
+  static Pending& pending() {
+    static Pending waiting;
+    return waiting;
+  }
+  static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    auto& waiting = pending();
+    if (!waiting.act) return;
+    struct Search {
+      const wchar_t* className;
+      HWND found;
+    } search{waiting.className, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          wchar_t name[64] = {};
+          GetClassNameW(window, name, 64);
+          if (!IsWindowVisible(window) || std::wstring(name) != s->className) return TRUE;
+          s->found = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) return;
+    auto act = std::move(waiting.act);
+    waiting.act = nullptr;
+    act(search.found);
+  }
+  UINT_PTR timer_ = 0;
+};
+
+std::wstring windowText(HWND window) {
+  if (window == nullptr) return L"<none>";
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+void press(HWND window, WPARAM key) {
+  PostMessageW(window, WM_KEYDOWN, key, 1);
+  PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+}
+
+TEST_F(WebViewRun, DrawsThePagesDialogsInItsLanguageAndAnswersThem) {
+  // Before the page has given its texts nothing is shown and the call answers as cancelled; a
+  // leave-page question (the page asks none) lets the document go.
+  const auto* early = runtime().openScriptDialog(1, L"确定删除这条闲置发布吗？", L"");
+  EXPECT_TRUE(early->completed);
+  EXPECT_FALSE(early->accepted);
+  const auto* leaving = runtime().openScriptDialog(3, L"", L"");
+  EXPECT_TRUE(leaving->completed && leaving->accepted);
+
+  enum class Act { enter, escape, close, typeThenEnter };
+  struct Case {
+    const char* name;
+    DialogLabels labels;
+    int kind;
+    std::wstring message;
+    std::wstring defaultText;
+    Act act;
+    bool accepted;
+    std::optional<std::wstring> result;
+  };
+  const DialogLabels chinese{"确认", "取消"};
+  const DialogLabels korean{"확인", "취소"};
+  const Case cases[] = {
+      {"confirm, Enter", chinese, 1, L"确定删除这条闲置发布吗？", L"", Act::enter, true, std::nullopt},
+      {"confirm, Escape", chinese, 1, L"确定删除这条闲置发布吗？", L"", Act::escape, false, std::nullopt},
+      {"confirm in Korean, close button", korean, 1, L"이 주소를 삭제할까요?", L"", Act::close, false,
+       std::nullopt},
+      {"prompt keeps its default", korean, 2, L"친구의 메모 이름", L"老朴", Act::enter, true, L"老朴"},
+      {"prompt typed into", chinese, 2, L"备注名", L"老朴", Act::typeThenEnter, true, L"朴师傅 & 家人"},
+      {"prompt, Escape", chinese, 2, L"备注名", L"老朴", Act::escape, false, std::nullopt},
+      {"alert", chinese, 0, L"发布成功。", L"", Act::enter, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->web->setDialogLabels(c.labels);
+    struct Seen {
+      std::wstring title, message, accept, cancel, entry;
+      HWND owner = nullptr;
+      bool entryFocused = false;
+    } seen;
+    const WhenShown watch(L"#32770", [&](HWND dialog) {
+      seen.title = windowText(dialog);
+      seen.message = windowText(GetDlgItem(dialog, 100));
+      seen.accept = windowText(GetDlgItem(dialog, IDOK));
+      seen.cancel = windowText(GetDlgItem(dialog, IDCANCEL));
+      HWND entry = GetDlgItem(dialog, 101);
+      seen.entry = windowText(entry);
+      seen.owner = GetWindow(dialog, GW_OWNER);
+      seen.entryFocused = entry != nullptr && GetFocus() == entry;
+      switch (c.act) {
+        case Act::typeThenEnter:
+          SetWindowTextW(entry, L"朴师傅 & 家人");
+          press(GetFocus(), VK_RETURN);
+          break;
+        case Act::enter:
+          press(GetFocus(), VK_RETURN);
+          break;
+        case Act::escape:
+          press(GetFocus(), VK_ESCAPE);
+          break;
+        case Act::close:
+          PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+          break;
+      }
+    });
+    const auto* answer = runtime().openScriptDialog(c.kind, c.message, c.defaultText);
+    ASSERT_TRUE(pump([answer] { return answer->completed; }));
+    EXPECT_TRUE(WhenShown::acted());
+    EXPECT_EQ(seen.title, L"Vorlane");
+    EXPECT_EQ(seen.message, c.message);
+    EXPECT_EQ(seen.accept, toWide(c.labels.accept));
+    EXPECT_EQ(seen.cancel, c.kind == 0 ? L"<none>" : toWide(c.labels.cancel));
+    EXPECT_EQ(seen.entry, c.kind == 2 ? c.defaultText : L"<none>");
+    EXPECT_EQ(seen.entryFocused, c.kind == 2);
+    EXPECT_EQ(seen.owner, page->parent);
+    EXPECT_EQ(answer->accepted, c.accepted);
+    EXPECT_EQ(answer->resultTextSet ? std::optional(answer->resultText) : std::nullopt, c.result);
+  }
+}
+
+TEST_F(WebViewRun, OffersOnlyTheEditCommandsInThePagesLanguage) {
+  const std::vector<testing::FakeMenuItem> runtimeMenu{
+      {L"back", 1, true},    {L"reload", 2, true},     {L"cut", 50, true},   {L"copy", 51, true},
+      {L"paste", 52, false}, {L"selectAll", 53, true}, {L"saveAs", 7, true}, {L"inspectElement", 9, true},
+  };
+  // Before the page has given its texts there is no menu, and never the runtime's own.
+  const auto* early = runtime().openContextMenu(true, false, {40, 40}, runtimeMenu);
+  EXPECT_TRUE(early->completed && early->handled);
+  EXPECT_EQ(early->selectedCommandId, -1);
+
+  page->web->setEditMenuLabels({"剪切", "复制", "粘贴", "全选"});
+  struct Case {
+    const char* name;
+    bool editable;
+    bool selection;
+    std::vector<std::wstring> shown;  // "-" marks a greyed entry
+    std::vector<WPARAM> keys;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"field, second entry",
+       true,
+       false,
+       {L"剪切", L"复制", L"-粘贴", L"全选"},
+       {VK_DOWN, VK_DOWN, VK_RETURN},
+       51},
+      {"selected text, dismissed", false, true, {L"复制", L"全选"}, {VK_ESCAPE}, -1},
+      {"selected text, select all", false, true, {L"复制", L"全选"}, {VK_DOWN, VK_DOWN, VK_RETURN}, 53},
+      {"elsewhere", false, false, {}, {}, -1},
+  };
+  const POINT location{120, 80};
+  POINT screen = location;
+  ClientToScreen(page->parent, &screen);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::wstring> shown;
+    RECT placed{};
+    const WhenShown watch(L"#32768", [&](HWND menuWindow) {
+      GetWindowRect(menuWindow, &placed);
+      const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+      for (int index = 0; index < GetMenuItemCount(menu); ++index) {
+        wchar_t label[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(index), label, 64, MF_BYPOSITION);
+        const bool greyed = (GetMenuState(menu, static_cast<UINT>(index), MF_BYPOSITION) & MF_GRAYED) != 0;
+        shown.push_back((greyed ? L"-" : L"") + std::wstring(label));
+      }
+      for (const WPARAM key : c.keys) press(menuWindow, key);
+    });
+    const auto* answer = runtime().openContextMenu(c.editable, c.selection, location, runtimeMenu);
+    ASSERT_TRUE(pump([answer] { return answer->completed; }));
+    EXPECT_TRUE(answer->handled);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(answer->selectedCommandId, c.chosen);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(placed.left, screen.x);
+      EXPECT_EQ(placed.top, screen.y);
+    }
+  }
 }
 
 TEST(RequestPath, KeepsOnlyThePath) {
