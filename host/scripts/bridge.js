@@ -1,6 +1,8 @@
 // The page's way into the host. Its presence is the page's "inside the host" mark.
 (() => {
   'use strict';
+  // Top frame only: a web view that runs it in every frame (WebView2 does) gives frames no host.
+  if (window.top !== window) return;
   if (window.__VORLANE_HOST__) return;
   const post = webKitChannel() || webView2Channel();
   if (!post) return;

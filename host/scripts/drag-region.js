@@ -3,6 +3,7 @@
 // inside keep their own behaviour.
 (() => {
   'use strict';
+  if (window.top !== window) return;
   const host = window.__VORLANE_HOST__;
   if (!host) return;
 

@@ -1,6 +1,7 @@
 // Hands new-window link clicks to the system's default handler through the host.
 (() => {
   'use strict';
+  if (window.top !== window) return;
   const OPENABLE = new Set(['http:', 'https:', 'mailto:', 'tel:']);
 
   function anchorOf(event) {

@@ -12,6 +12,7 @@ const { JSDOM } = require('jsdom');
 
 const bridgeSource = readFileSync(path.join(here, '../bridge.js'), 'utf8');
 const dragSource = readFileSync(path.join(here, '../drag-region.js'), 'utf8');
+const linkSource = readFileSync(path.join(here, '../link-interceptor.js'), 'utf8');
 
 // A page with the message handler the host registers; `answer` plays the host.
 function pageWithBridge(answer) {
@@ -200,4 +201,28 @@ test('a press released before moving does not move the window', () => {
   fire('strip', 'mouseup', { buttons: 0 });
   fire('strip', 'mousemove', { buttons: 0 });
   assert.deepEqual(calls, []);
+});
+
+test('inside a frame the scripts give no host and take no clicks', () => {
+  const dom = new JSDOM('<!doctype html><body><iframe></iframe></body>', {
+    runScripts: 'outside-only',
+  });
+  const frame = dom.window.document.querySelector('iframe').contentWindow;
+  const sent = [];
+  frame.chrome = {
+    webview: { addEventListener() {}, postMessage: (message) => sent.push(message) },
+  };
+  frame.eval(bridgeSource);
+  frame.eval(linkSource);
+  frame.eval(dragSource);
+  assert.equal(frame.__VORLANE_HOST__, undefined);
+
+  const link = frame.document.createElement('a');
+  link.href = 'https://example.com/';
+  link.target = '_blank';
+  frame.document.body.append(link);
+  const click = new frame.MouseEvent('click', { bubbles: true, cancelable: true });
+  link.dispatchEvent(click);
+  assert.equal(click.defaultPrevented, false);
+  assert.deepEqual(sent, []);
 });
