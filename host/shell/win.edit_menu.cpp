@@ -28,16 +28,6 @@ const std::string& labelFor(EditAction action, const EditMenuLabels& labels) {
   return labels.selectAll;
 }
 
-// A menu reads "&" as the mark of a shortcut letter; the page's texts mean it literally.
-std::wstring menuText(const std::string& label) {
-  std::wstring out;
-  for (const wchar_t c : toWide(label)) {
-    out += c;
-    if (c == L'&') out += L'&';
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<EditAction> runEditMenu(HWND owner, POINT screen, const std::vector<EditMenuEntry>& entries,
@@ -47,7 +37,7 @@ std::optional<EditAction> runEditMenu(HWND owner, POINT screen, const std::vecto
   if (!menu) return std::nullopt;
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const UINT flags = MF_STRING | (entries[index].enabled ? MF_ENABLED : MF_GRAYED);
-    AppendMenuW(menu.get(), flags, index + 1, menuText(labelFor(entries[index].action, labels)).c_str());
+    AppendMenuW(menu.get(), flags, index + 1, literalLabel(labelFor(entries[index].action, labels)).c_str());
   }
   // The owner must be in front, or the menu does not close when the user clicks elsewhere.
   SetForegroundWindow(owner);

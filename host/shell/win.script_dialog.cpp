@@ -121,8 +121,8 @@ void build(HWND dialog, DialogState& state) {
   applyTitleBarTheme(dialog, state.theme);
 
   const std::wstring message = toWide(layout.message);
-  const std::wstring accept = toWide(layout.acceptLabel);
-  const std::wstring cancel = layout.cancelLabel ? toWide(*layout.cancelLabel) : std::wstring();
+  const std::wstring accept = literalLabel(layout.acceptLabel);
+  const std::wstring cancel = layout.cancelLabel ? literalLabel(*layout.cancelLabel) : std::wstring();
   const MeasuringContext measuring(dialog, font);
   const int messageWidth =
       std::clamp<int>(measuring.measure(message, 0).cx, px(kMessageMinWidth), px(kMessageMaxWidth));

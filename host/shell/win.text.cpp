@@ -20,6 +20,15 @@ std::string toUtf8(std::wstring_view text) {
   return out;
 }
 
+std::wstring literalLabel(std::string_view text) {
+  std::wstring out;
+  for (const wchar_t c : toWide(text)) {
+    out += c;
+    if (c == L'&') out += L'&';
+  }
+  return out;
+}
+
 bool pumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {

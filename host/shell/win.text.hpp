@@ -13,6 +13,10 @@ namespace vorlane::shell {
 [[nodiscard]] std::wstring toWide(std::string_view text);
 [[nodiscard]] std::string toUtf8(std::wstring_view text);
 
+// `text` for a menu entry or a button, which read "&" as the mark of a shortcut letter: the
+// page's texts mean it literally.
+[[nodiscard]] std::wstring literalLabel(std::string_view text);
+
 // Dispatches this thread's messages until `done` holds or `limit` has passed.
 bool pumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
