@@ -179,10 +179,39 @@ class Deferral final : public Object<ICoreWebView2Deferral> {
   bool* completed_;  // kept by the control for the whole run
 };
 
-class DialogArgs final : public Object<ICoreWebView2ScriptDialogOpeningEventArgs> {
+// The arguments of an event the shell may answer later: final once their deferral completes,
+// or at once when the handler took none.
+template <class Interface>
+class DeferrableArgs : public Object<Interface> {
+ public:
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    deferred_ = true;
+    *deferral = new Deferral(completed_);
+    return S_OK;
+  }
+  // Raises the event through `handlers` on `view`.
+  template <class Handlers>
+  void raise(const Handlers& handlers, ICoreWebView2* view) {
+    for (const auto& handler : handlers) handler->Invoke(view, this);
+    if (!deferred_) *completed_ = true;
+  }
+
+ protected:
+  explicit DeferrableArgs(bool* completed) : completed_(completed) {}
+
+ private:
+  bool* completed_;  // kept by the control for the whole run
+  bool deferred_ = false;
+};
+
+class DialogArgs final : public DeferrableArgs<ICoreWebView2ScriptDialogOpeningEventArgs> {
  public:
   DialogArgs(FakeDialogAnswer* answer, int kind, std::wstring message, std::wstring defaultText)
-      : answer_(answer), kind_(kind), message_(std::move(message)), defaultText_(std::move(defaultText)) {}
+      : DeferrableArgs(&answer->completed),
+        answer_(answer),
+        kind_(kind),
+        message_(std::move(message)),
+        defaultText_(std::move(defaultText)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     return taskCopy(L"https://vorlane.localhost/index.html", uri);
   }
@@ -204,12 +233,6 @@ class DialogArgs final : public Object<ICoreWebView2ScriptDialogOpeningEventArgs
     answer_->resultText = text ? text : L"";
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
-    deferred = true;
-    *deferral = new Deferral(&answer_->completed);
-    return S_OK;
-  }
-  bool deferred = false;
 
  private:
   FakeDialogAnswer* answer_;
@@ -318,11 +341,12 @@ class MenuTarget final : public Object<ICoreWebView2ContextMenuTarget> {
   bool selection_;
 };
 
-class MenuArgs final : public Object<ICoreWebView2ContextMenuRequestedEventArgs> {
+class MenuArgs final : public DeferrableArgs<ICoreWebView2ContextMenuRequestedEventArgs> {
  public:
   MenuArgs(FakeMenuAnswer* answer, bool editable, bool selection, POINT location,
            const std::vector<FakeMenuItem>& items)
-      : answer_(answer),
+      : DeferrableArgs(&answer->completed),
+        answer_(answer),
         location_(location),
         target_(ComPtr<MenuTarget>::adopt(new MenuTarget(editable, selection))),
         items_(ComPtr<MenuItems>::adopt(new MenuItems(items))) {}
@@ -356,12 +380,6 @@ class MenuArgs final : public Object<ICoreWebView2ContextMenuRequestedEventArgs>
     *value = answer_->handled ? TRUE : FALSE;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
-    deferred = true;
-    *deferral = new Deferral(&answer_->completed);
-    return S_OK;
-  }
-  bool deferred = false;
 
  private:
   FakeMenuAnswer* answer_;
@@ -720,9 +738,7 @@ class Control final : public FakeRuntimeControl {
     auto* answer = dialogAnswers_.emplace_back(std::make_unique<FakeDialogAnswer>()).get();
     if (!theController) return answer;
     auto args = ComPtr<DialogArgs>::adopt(new DialogArgs(answer, kind, message, defaultText));
-    for (const auto& handler : theController->view->dialogs)
-      handler->Invoke(theController->view.get(), args.get());
-    if (!args->deferred) answer->completed = true;
+    args->raise(theController->view->dialogs, theController->view.get());
     return answer;
   }
 
@@ -731,9 +747,7 @@ class Control final : public FakeRuntimeControl {
     auto* answer = menuAnswers_.emplace_back(std::make_unique<FakeMenuAnswer>()).get();
     if (!theController) return answer;
     auto args = ComPtr<MenuArgs>::adopt(new MenuArgs(answer, editable, hasSelection, location, items));
-    for (const auto& handler : theController->view->menus)
-      handler->Invoke(theController->view.get(), args.get());
-    if (!args->deferred) answer->completed = true;
+    args->raise(theController->view->menus, theController->view.get());
     return answer;
   }
 
