@@ -7,7 +7,9 @@
 
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/wv2.com.hpp"
@@ -22,6 +24,12 @@ FakeRuntimeLog& theLog() {
   static FakeRuntimeLog log;
   return log;
 }
+
+// The page played inside the executable's own run (see the end of this file).
+namespace scripted {
+void pageLoaded();
+void answerPosted();
+}  // namespace scripted
 
 // The real runtime answers creation calls later, from the caller's message loop; so do we.
 void later(std::function<void()> work) {
@@ -489,6 +497,7 @@ class View final : public Object<ICoreWebView2_11> {
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     theLog().navigations.emplace_back(uri);
+    scripted::pageLoaded();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
@@ -511,6 +520,7 @@ class View final : public Object<ICoreWebView2_11> {
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override {
     theLog().posted.emplace_back(message);
+    scripted::answerPosted();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
@@ -757,12 +767,74 @@ class Control final : public FakeRuntimeControl {
   std::vector<std::unique_ptr<FakeMenuAnswer>> menuAnswers_;
 };
 
+Control& control() {
+  static Control theControl;
+  return theControl;
+}
+
+// With VORLANE_FAKE_PAGE_LOG naming a file, the runtime plays a page by itself once it has loaded
+// (no test is in the process to do it): it gives the window its texts and its theme as the page
+// does at start, asks a confirm, and writes every answer to that file.
+namespace scripted {
+
+constexpr wchar_t kSource[] = L"https://vorlane.localhost/index.html";
+const wchar_t* const kStartCalls[] = {
+    LR"(1 {"command":"window_dialog_labels","args":{"accept":"확인","cancel":"취소"}})",
+    LR"(2 {"command":"window_theme","args":{"theme":"dark"}})",
+    LR"(3 {"command":"window_edit_menu_labels","args":{"cut":"잘라내기","copy":"복사","paste":"붙여넣기",)"
+    LR"("selectAll":"모두 선택"}})",
+};
+const FakeDialogAnswer* confirm = nullptr;
+
+std::wstring logPath() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(L"VORLANE_FAKE_PAGE_LOG", path, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+void writeLog() {
+  std::wstring text;
+  for (const auto& posted : theLog().posted) text += posted + L"\n";
+  text += confirm->accepted ? L"confirm accepted\n" : L"confirm cancelled\n";
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
+                      nullptr);
+  const HANDLE file = CreateFileW(logPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+void pageLoaded() {
+  if (logPath().empty() || theLog().navigations.size() != 1) return;
+  later([] {
+    for (const wchar_t* call : kStartCalls) control().postFromPage(kSource, call);
+  });
+}
+
+void answerPosted() {
+  if (logPath().empty() || confirm != nullptr || theLog().posted.size() != std::size(kStartCalls)) return;
+  later([] {
+    confirm = control().openScriptDialog(1, L"이 주소를 삭제할까요?", L"");
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+      if (!confirm->completed) return;
+      KillTimer(nullptr, id);
+      writeLog();
+    });
+  });
+}
+
+}  // namespace scripted
+
 }  // namespace
 }  // namespace vorlane::testing
 
 extern "C" __declspec(dllexport) vorlane::testing::FakeRuntimeControl* vorlaneFakeRuntime() {
-  static vorlane::testing::Control control;
-  return &control;
+  return &vorlane::testing::control();
 }
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(

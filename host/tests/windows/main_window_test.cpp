@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -172,6 +173,49 @@ TEST_P(MainWindowAtScale, OpensWithItsTitleSizeAndMinimum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, MainWindowAtScale, ::testing::Values(96U, 144U));
+
+std::wstring textOf(HWND window) {
+  wchar_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+// The test runtime plays the page by itself here (VORLANE_FAKE_PAGE_LOG): the window's own
+// commands answer, and the page's confirm comes up in the page's language on the main window.
+TEST(MainWindowPage, TakesThePagesTextsAndAsksInItsLanguage) {
+  SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  testing::installFakeRuntime();
+  const auto log = std::filesystem::path(VORLANE_SCREENSHOT_DIR) / "page-log.txt";
+  std::filesystem::remove(log);
+  SetEnvironmentVariableW(L"VORLANE_FAKE_PAGE_LOG", log.wstring().c_str());
+  Running app;
+  SetEnvironmentVariableW(L"VORLANE_FAKE_PAGE_LOG", nullptr);
+  ASSERT_TRUE(app.started());
+  const HWND window = app.window(L"VorlaneMainWindow");
+  const HWND dialog = app.window(L"#32770");
+  ASSERT_NE(dialog, nullptr) << "no confirm";
+
+  EXPECT_EQ(textOf(dialog), L"Vorlane");
+  EXPECT_EQ(GetWindow(dialog, GW_OWNER), window);
+  EXPECT_EQ(textOf(GetDlgItem(dialog, 100)), L"이 주소를 삭제할까요?");
+  EXPECT_EQ(textOf(GetDlgItem(dialog, IDOK)), L"확인");
+  EXPECT_EQ(textOf(GetDlgItem(dialog, IDCANCEL)), L"취소");
+  PostMessageW(GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_RETURN, 1);
+
+  std::string written;
+  for (int tries = 0; tries < 100 && written.find("confirm") == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(100ms);
+    std::ifstream in(log, std::ios::binary);
+    written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(written,
+            "1 {\"ok\":true,\"value\":null}\n2 {\"ok\":true,\"value\":null}\n3 {\"ok\":true,\"value\":null}\n"
+            "confirm accepted\n");
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app.exitCode(), 0);
+  testing::removeFakeRuntime();
+}
 
 TEST(NoRuntime, ExplainsItInChineseAndOffersTheDownloadPage) {
   testing::removeFakeRuntime();
