@@ -154,6 +154,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         web_->resize(client);
       }
       return 0;
+    case WM_SETFOCUS:
+      // Back from another window or one of our dialogs: typing goes on in the page.
+      if (web_) web_->focus();
+      return 0;
     case kStartMove:
       // The system's own move loop, as a press on the title bar would start it.
       ReleaseCapture();

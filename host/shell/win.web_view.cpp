@@ -93,6 +93,11 @@ void WebView::resize(RECT bounds) {
   if (controller_) controller_->put_Bounds(bounds);
 }
 
+void WebView::focus() {
+  constexpr int kProgrammatic = 0;  // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
+  if (controller_) controller_->MoveFocus(kProgrammatic);
+}
+
 HRESULT WebView::onEnvironment(HRESULT result, wv2::ICoreWebView2Environment* environment) {
   if (FAILED(result) || !environment) {
     fail("the WebView2 runtime did not start");
@@ -129,6 +134,7 @@ HRESULT WebView::onController(HRESULT result, wv2::ICoreWebView2Controller* cont
   configure();
   if (bounds_) controller_->put_Bounds(*bounds_);
   controller_->put_IsVisible(TRUE);
+  if (GetFocus() == parent_) focus();  // the window took the keyboard before the page was there
   addScripts(0);
   return S_OK;
 }

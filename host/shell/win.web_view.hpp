@@ -41,6 +41,8 @@ class WebView {
   WebView& operator=(const WebView&) = delete;
 
   void resize(RECT bounds);
+  // Gives the keyboard to the page (the window itself has no use for it).
+  void focus();
   [[nodiscard]] bool loaded() const { return loaded_; }
   void setEditMenuLabels(EditMenuLabels labels) { editLabels_ = std::move(labels); }
   void setDialogLabels(DialogLabels labels) { dialogLabels_ = std::move(labels); }

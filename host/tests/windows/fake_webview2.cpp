@@ -664,7 +664,10 @@ class Controller final : public Object<ICoreWebView2Controller4> {
   HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT, double) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE MoveFocus(int) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE MoveFocus(int) override {
+    ++theLog().focusMoves;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_GotFocus(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
@@ -785,6 +788,7 @@ const wchar_t* const kStartCalls[] = {
     LR"("selectAll":"모두 선택"}})",
 };
 const FakeDialogAnswer* confirm = nullptr;
+int focusMovesBefore = 0;
 
 std::wstring logPath() {
   wchar_t path[MAX_PATH] = {};
@@ -796,6 +800,8 @@ void writeLog() {
   std::wstring text;
   for (const auto& posted : theLog().posted) text += posted + L"\n";
   text += confirm->accepted ? L"confirm accepted\n" : L"confirm cancelled\n";
+  text +=
+      theLog().focusMoves > focusMovesBefore ? L"keyboard back to the page\n" : L"keyboard not given back\n";
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
                                        nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(size), '\0');
@@ -819,6 +825,7 @@ void pageLoaded() {
 void answerPosted() {
   if (logPath().empty() || confirm != nullptr || theLog().posted.size() != std::size(kStartCalls)) return;
   later([] {
+    focusMovesBefore = theLog().focusMoves;
     confirm = control().openScriptDialog(1, L"이 주소를 삭제할까요?", L"");
     SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
       if (!confirm->completed) return;

@@ -25,6 +25,7 @@ struct FakeRuntimeLog {
   std::vector<std::wstring> posted;
   std::map<std::string, BOOL> settings;
   bool visible = false;
+  int focusMoves = 0;  // the shell handing the keyboard to the page
   RECT bounds{};
 };
 

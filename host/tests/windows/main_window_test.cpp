@@ -210,7 +210,7 @@ TEST(MainWindowPage, TakesThePagesTextsAndAsksInItsLanguage) {
   }
   EXPECT_EQ(written,
             "1 {\"ok\":true,\"value\":null}\n2 {\"ok\":true,\"value\":null}\n3 {\"ok\":true,\"value\":null}\n"
-            "confirm accepted\n");
+            "confirm accepted\nkeyboard back to the page\n");
 
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(app.exitCode(), 0);
