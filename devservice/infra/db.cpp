@@ -12,6 +12,16 @@ namespace {
 
 }  // namespace
 
+std::string likePattern(const std::string& keyword) {
+  if (keyword.empty()) return "";
+  std::string out = "%";
+  for (char c : keyword) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "%";
+}
+
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
     fail(db, "prepare");

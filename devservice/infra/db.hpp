@@ -16,6 +16,10 @@ namespace vorlane::dev {
 // Every value reaches SQL through a bound parameter, never as statement text.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
 
+// A LIKE pattern (used with ESCAPE '\') that finds `keyword` anywhere, its % _ and \ taken
+// literally; empty for an empty keyword, which the queries read as "no filter".
+[[nodiscard]] std::string likePattern(const std::string& keyword);
+
 class Statement {
  public:
   Statement(sqlite3* db, std::string_view sql);

@@ -16,16 +16,6 @@ constexpr const char* kFeedWhere =
     "'\\') "
     "AND (p.member_id IS NULL OR p.member_id NOT IN (SELECT target_id FROM blocks WHERE member_id = ?4)) ";
 
-std::string likePattern(const std::string& keyword) {
-  if (keyword.empty()) return "";
-  std::string out = "%";
-  for (char c : keyword) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "%";
-}
-
 std::string contentLanguage(const ApiRequest& req) {
   auto lang = req.text("content_lang", 10);
   if (!lang.empty() && lang != "zh" && lang != "ko") throw invalidParameter("content_lang");

@@ -12,16 +12,6 @@ constexpr const char* kProductWhere =
     "  OR s.name_zh LIKE ?2 ESCAPE '\\' OR s.name_ko LIKE ?2 ESCAPE '\\' "
     "  OR c.name_zh LIKE ?2 ESCAPE '\\' OR c.name_ko LIKE ?2 ESCAPE '\\') ";
 
-std::string likePattern(const std::string& keyword) {
-  if (keyword.empty()) return "";
-  std::string out = "%";
-  for (char c : keyword) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "%";
-}
-
 ApiReply categoryTree(Context& ctx) {
   auto stmt = ctx.db.prepare("SELECT id, name_zh, name_ko FROM mall_categories ORDER BY sort, id");
   json list = json::array();

@@ -22,16 +22,6 @@ constexpr const char* kListWhere =
     "AND i.member_id NOT IN (SELECT target_id FROM blocks WHERE member_id = ?6) "
     "AND (?7 = 0 OR i.member_id = ?7) ";
 
-std::string likePattern(const std::string& keyword) {
-  if (keyword.empty()) return "";
-  std::string out = "%";
-  for (char c : keyword) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "%";
-}
-
 std::string orderBy(const std::string& sort) {
   if (sort.empty() || sort == "latest") return "ORDER BY i.sort_time DESC, i.id DESC ";
   if (sort == "price_asc") return "ORDER BY i.price ASC, i.id ASC ";

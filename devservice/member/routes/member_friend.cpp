@@ -55,15 +55,6 @@ ApiReply list(Context& ctx) {
   return ApiReply::of({{"friend_list", std::move(friends)}});
 }
 
-std::string likePattern(const std::string& keyword) {
-  std::string out = "%";
-  for (char c : keyword) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "%";
-}
-
 ApiReply search(Context& ctx) {
   auto member = ctx.requireMember();
   auto keyword = ctx.req.required("keyword", 60);
