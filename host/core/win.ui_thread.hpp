@@ -17,4 +17,8 @@ bool postToUiThread(std::function<void()> task);
 // Runs `task` on the UI thread once `delay` has passed.
 bool postToUiThreadAfter(std::chrono::milliseconds delay, std::function<void()> task);
 
+// On the UI thread: dispatches its messages (and so its tasks) until `done` holds or `limit` has
+// passed; true when done.
+bool pumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
 }  // namespace vorlane::win

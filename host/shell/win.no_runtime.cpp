@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "core/win.ui_thread.hpp"
 #include "win.text.hpp"
 
 namespace vorlane::shell {
@@ -44,7 +45,7 @@ void explainMissingRuntime(const CommandTable& commands) {
   // before the process ends.
   auto answered = std::make_shared<bool>(false);
   (*open)(Json{{"url", std::string(kRuntimeDownloadPage)}}, [answered](Result<Json>) { *answered = true; });
-  pumpMessagesUntil([answered] { return *answered; }, std::chrono::seconds(10));
+  win::pumpMessagesUntil([answered] { return *answered; }, std::chrono::seconds(10));
 }
 
 }  // namespace vorlane::shell

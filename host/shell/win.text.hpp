@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +14,5 @@ namespace vorlane::shell {
 // `text` for a menu entry or a button, which read "&" as the mark of a shortcut letter: the
 // page's texts mean it literally.
 [[nodiscard]] std::wstring literalLabel(std::string_view text);
-
-// Dispatches this thread's messages until `done` holds or `limit` has passed.
-bool pumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 }  // namespace vorlane::shell

@@ -2,18 +2,25 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/app_data.hpp"
 #include "core/stack_thread.hpp"
+#include "core/win.ui_thread.hpp"
 #include "services.hpp"
-#include "ui_loop.hpp"
 #include "win.wide_text.hpp"
 
 namespace vorlane::services {
 namespace {
+
+// The UI thread's messages dispatched until `done` holds; false after 20 s.
+bool pump(const std::function<bool()>& done) {
+  return vorlane::win::pumpMessagesUntil(done, std::chrono::seconds(20));
+}
 
 TEST(WindowsAppData, TheFolderIsTheIdentifierUnderLocalAppData) {
   const auto folder = appDataDir("com.vorlane.desktop");
@@ -49,7 +56,7 @@ class WindowsServicesTest : public ::testing::Test {
   Result<Json> call(const std::string& command, Json args) {
     std::optional<Result<Json>> answer;
     (*commands_.find(command))(args, [&](Result<Json> result) { answer.emplace(std::move(result)); });
-    EXPECT_TRUE(testing::pumpUntil([&] { return answer.has_value(); })) << command << " gave no answer";
+    EXPECT_TRUE(pump([&] { return answer.has_value(); })) << command << " gave no answer";
     return answer ? std::move(*answer) : Result<Json>(makeError(ErrorKind::platform, "no answer"));
   }
 
@@ -82,7 +89,7 @@ TEST_F(WindowsServicesTest, LinksGoToTheSystemHandlerAndOtherSchemesAreRefused) 
   const std::string mail = "mailto:help@example.com";
   ASSERT_TRUE(call("opener_open_url", {{"url", web}}).ok());
   ASSERT_TRUE(call("opener_open_url", {{"url", mail}}).ok());
-  EXPECT_TRUE(testing::pumpUntil([&] {
+  EXPECT_TRUE(pump([&] {
     const auto opened = readOpened();
     return opened.find(web) != std::string::npos && opened.find(mail) != std::string::npos;
   })) << "recorded: "

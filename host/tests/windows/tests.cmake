@@ -46,7 +46,7 @@ set(open_recorder ${CMAKE_BINARY_DIR}/open-recorder.sh)
 file(WRITE ${open_recorder} "#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"$(dirname \"$0\")/opened.txt\"\n")
 file(CHMOD ${open_recorder} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
 vorlane_windows_test(services
-  SOURCES ${here}/vault_test.cpp ${here}/platform_test.cpp ${here}/ui_loop.cpp ${here}/main.cpp
+  SOURCES ${here}/vault_test.cpp ${here}/platform_test.cpp ${here}/main.cpp
   LIBRARIES vorlane_services advapi32 user32 shell32
   DEFINITIONS VORLANE_OPEN_RECORDER="${open_recorder}" VORLANE_OPENED_FILE="${CMAKE_BINARY_DIR}/opened.txt")
 

@@ -5,16 +5,23 @@
 #include <wincred.h>
 // clang-format on
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/win.ui_thread.hpp"
 #include "services.hpp"
-#include "ui_loop.hpp"
 #include "win.wide_text.hpp"
 
 namespace vorlane::services {
 namespace {
+
+// The UI thread's messages dispatched until `done` holds; false after 20 s.
+bool pump(const std::function<bool()>& done) {
+  return vorlane::win::pumpMessagesUntil(done, std::chrono::seconds(20));
+}
 
 constexpr wchar_t kTarget[] = L"v1-auth-session.com.vorlane.desktop";
 
@@ -45,7 +52,7 @@ class WindowsVaultTest : public ::testing::Test {
 
   Result<Json> call(const std::string& command, Json args = Json::object()) {
     auto slot = start(command, std::move(args));
-    EXPECT_TRUE(testing::pumpUntil([&] { return slot->has_value(); })) << command << " gave no answer";
+    EXPECT_TRUE(pump([&] { return slot->has_value(); })) << command << " gave no answer";
     if (!slot->has_value()) return makeError(ErrorKind::platform, "no answer");
     return std::move(**slot);
   }
@@ -139,7 +146,7 @@ TEST_F(WindowsVaultTest, AnswersComeLaterAndInTheOrderOfTheCalls) {
   (*commands_.find("save_auth_session"))(Json{{"sessionJson", " "}}, track("refused"));
   (*commands_.find("load_auth_session"))(Json::object(), track("load again"));
   EXPECT_TRUE(order.empty());
-  ASSERT_TRUE(testing::pumpUntil([&] { return order.size() == 5; }));
+  ASSERT_TRUE(pump([&] { return order.size() == 5; }));
   EXPECT_EQ(order, (std::vector<std::string>{"save", "load", "clear", "refused", "load again"}));
 }
 

@@ -37,7 +37,7 @@ std::string fixtureFile(const std::string& relative) {
 }
 
 bool pump(const std::function<bool()>& done) {
-  return shell::pumpMessagesUntil(done, std::chrono::seconds(20));
+  return win::pumpMessagesUntil(done, std::chrono::seconds(20));
 }
 
 struct Page {
@@ -174,7 +174,7 @@ TEST_F(WebViewRun, AnswersEachBridgeCallOnceAndIgnoresOtherOrigins) {
   runtime().postFromPage(L"https://elsewhere.example/", LR"(4 {"command":"load_auth_session","args":{}})");
   runtime().postFromPage(source, LR"({"command":"load_auth_session","args":{}})");  // no call number
   ASSERT_TRUE(pump([] { return answersFor(L"3").size() == 1; }));
-  shell::pumpMessagesUntil([] { return false; }, std::chrono::milliseconds(200));  // anything late
+  win::pumpMessagesUntil([] { return false; }, std::chrono::milliseconds(200));  // anything late
 
   EXPECT_EQ(answersFor(L"1"), std::vector<std::wstring>{L"$stored"});
   EXPECT_EQ(answersFor(L"2"),
