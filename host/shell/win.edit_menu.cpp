@@ -30,8 +30,8 @@ const std::string& labelFor(EditAction action, const EditMenuLabels& labels) {
 
 }  // namespace
 
-std::optional<EditAction> runEditMenu(HWND owner, POINT screen, const std::vector<EditMenuEntry>& entries,
-                                      const EditMenuLabels& labels) {
+std::optional<std::size_t> runEditMenu(HWND owner, POINT screen, const std::vector<EditMenuEntry>& entries,
+                                       const EditMenuLabels& labels) {
   if (entries.empty()) return std::nullopt;
   const MenuPtr menu(CreatePopupMenu());
   if (!menu) return std::nullopt;
@@ -45,7 +45,7 @@ std::optional<EditAction> runEditMenu(HWND owner, POINT screen, const std::vecto
       TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x,
                        screen.y, owner, nullptr));
   if (chosen == 0 || chosen > entries.size()) return std::nullopt;
-  return entries[chosen - 1].action;
+  return chosen - 1;
 }
 
 }  // namespace vorlane::shell

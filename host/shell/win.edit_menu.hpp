@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -15,9 +16,9 @@ struct EditMenuEntry {
 };
 
 // The right-click menu at `screen` (physical pixels) on `owner`, with the page's texts. Returns the
-// entry chosen, nothing when the menu was dismissed.
-[[nodiscard]] std::optional<EditAction> runEditMenu(HWND owner, POINT screen,
-                                                    const std::vector<EditMenuEntry>& entries,
-                                                    const EditMenuLabels& labels);
+// index of the entry chosen, nothing when the menu was dismissed.
+[[nodiscard]] std::optional<std::size_t> runEditMenu(HWND owner, POINT screen,
+                                                     const std::vector<EditMenuEntry>& entries,
+                                                     const EditMenuLabels& labels);
 
 }  // namespace vorlane::shell

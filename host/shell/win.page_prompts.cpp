@@ -140,9 +140,7 @@ HRESULT WebView::onContextMenu(wv2::ICoreWebView2ContextMenuRequestedEventArgs* 
   const bool posted = win::postToUiThread(
       [owner = parent_, screen, entries, commandIds, labels = *editLabels_, held, deferral] {
         if (const auto chosen = runEditMenu(owner, screen, entries, labels)) {
-          for (std::size_t index = 0; index < entries.size(); ++index) {
-            if (entries[index].action == *chosen) held->put_SelectedCommandId(commandIds[index]);
-          }
+          held->put_SelectedCommandId(commandIds[*chosen]);
         }
         deferral->Complete();
       });
