@@ -8,6 +8,7 @@
 
 #include "core/app_data.hpp"
 #include "core/host_context.hpp"
+#include "core/log.hpp"
 #include "core/stack_thread.hpp"
 #include "core/window_shell.hpp"
 #include "embedded.hpp"
@@ -17,7 +18,15 @@ namespace {
 
 constexpr int kFatalExit = 101;
 
+#ifdef _WIN32
+constexpr std::string_view kPlatform = "Windows";
+#else
+constexpr std::string_view kPlatform = "Linux";
+#endif
+
 [[noreturn]] void fatal(const std::string& text) {
+  vorlane::log::error("exit " + std::to_string(kFatalExit) + ": " + vorlane::log::safeText(text));
+  vorlane::log::stop();
   std::fprintf(stderr, "vorlane-desktop: %s\n", text.c_str());
   std::fflush(stderr);
   std::exit(kFatalExit);
@@ -26,21 +35,29 @@ constexpr int kFatalExit = 101;
 int runHost() {
   using namespace vorlane;
   const ProductIdentity identity;
+  log::start(log::defaultLogFile(identity.identifier));
+  log::info("start: " + std::string(identity.productName) + " " + std::string(identity.version) + " on " +
+            std::string(kPlatform) + ", service origin " + VORLANE_SERVICE_ORIGIN);
 
   // 1. The shell with its defaults.
+  log::Stopwatch step;
   auto shell = WindowShell::create();
   if (!shell) fatal("error while running the application: " + shell.error().message);
+  log::info("start: shell ready in " + std::to_string(step.ms()) + " ms");
 
   // 2-4. Link opening, HTTP forwarding, clipboard; 5. the session commands.
   CommandTable commands;
+  step = log::Stopwatch();
   services::registerServices(commands, services::ServicesOptions{
                                            .serviceOrigin = VORLANE_SERVICE_ORIGIN,
                                            .extraCaPem = std::string(embedded::extraCaPem()),
                                            .appDataDir = appDataDir(identity.identifier),
                                        });
   services::registerSessionCommands(commands);
+  log::info("start: services registered in " + std::to_string(step.ms()) + " ms");
 
   // 6. The context, on its own thread with a large stack.
+  step = log::Stopwatch();
   std::optional<Result<HostContext>> context;
   auto thread = runOnOwnStack(kContextStackBytes, [&context] {
     context = buildHostContext(HostOptions{
@@ -57,10 +74,14 @@ int runHost() {
           (context ? context->error().message : std::string("no context")));
   }
 
+  log::info("start: context built in " + std::to_string(step.ms()) + " ms");
+
   // 7. The main window until it closes.
   if (auto ran = shell.value()->run(context->value(), commands); !ran) {
     fatal("error while running the application: " + ran.error().message);
   }
+  log::info("exit 0: the window closed");
+  log::stop();
   return 0;
 }
 

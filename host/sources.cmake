@@ -15,6 +15,8 @@ set(VORLANE_HOST_CORE_SOURCES
   ${_host}/core/edit_menu.cpp
   ${_host}/core/script_dialog.cpp
   ${_host}/core/window_theme.cpp
+  ${_host}/core/log.cpp
+  ${_host}/core/page_recovery.cpp
   ${_host}/core/host_context.cpp)
 # Request and text rules, the cookie file's lines and the forwarding commands.
 set(VORLANE_SERVICES_RULES_SOURCES
@@ -43,4 +45,6 @@ set(VORLANE_HOST_CORE_TEST_SOURCES
   ${_host}/tests/window_theme_test.cpp
   ${_host}/tests/permissions_test.cpp
   ${_host}/tests/dispatcher_test.cpp
+  ${_host}/tests/log_test.cpp
+  ${_host}/tests/page_recovery_test.cpp
   ${_host}/tests/host_context_test.cpp)

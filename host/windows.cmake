@@ -45,7 +45,8 @@ include(${host}/sources.cmake)
 add_library(vorlane_host_core STATIC ${VORLANE_HOST_CORE_SOURCES}
   ${host}/core/win.stack_thread.cpp
   ${host}/core/win.app_data.cpp
-  ${host}/core/win.ui_thread.cpp)
+  ${host}/core/win.ui_thread.cpp
+  ${host}/core/win.log_sink.cpp)
 target_include_directories(vorlane_host_core PUBLIC ${host})
 target_link_libraries(vorlane_host_core PUBLIC vorlane_json PRIVATE vorlane_brotli_dec shell32 ole32 user32)
 

@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <ctime>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include "../core/log.hpp"
 
 namespace vorlane::services {
 namespace {
@@ -28,6 +32,11 @@ struct FileDescriptor {
   }
   int fd;
 };
+
+// What the last failed call said, for the log.
+std::string lastSystemError() {
+  return log::safeText(std::error_code(errno, std::generic_category()).message());
+}
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -67,9 +76,12 @@ bool replaceFile(const std::filesystem::path& file, std::string_view text) {
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+  int why = errno;  // the log says why
   ::close(fd);
   if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+    if (ok) why = errno;
     ::unlink(temp.c_str());
+    errno = why;
     return false;
   }
   return true;
@@ -175,22 +187,31 @@ void CookieJar::remember(const std::vector<CookieLine>& cookies) {
 }
 
 void CookieJar::load() {
-  if (!ensurePrivateFolder(file_.parent_path())) return;
+  if (!ensurePrivateFolder(file_.parent_path())) {
+    log::warning("cookie jar: cannot make its folder; starting without cookies: " + lastSystemError());
+    return;
+  }
   removeStaleTempFiles(file_);
   const std::lock_guard guard(writeLock_);
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file_, error))) {
     const FileDescriptor created(::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (created.fd < 0) log::warning("cookie jar: cannot create its file: " + lastSystemError());
     return;
   }
   const auto text = readPrivateFile(file_);
-  if (!text) return;
+  if (!text) {
+    log::warning("cookie jar: cannot read its file; starting without cookies: " + lastSystemError());
+    return;
+  }
   const auto cookies = readCookieFile(*text, now(), limits_);
   replaceShared(cookies);
   remember(cookies);
   written_ = cookieFileText(cookies);
   // Dropped, normalised or evicted lines: the file says what the jar holds.
-  if (written_ != *text) replaceFile(file_, written_);
+  if (written_ != *text && !replaceFile(file_, written_)) {
+    log::warning("cookie jar: cannot rewrite its file; the old one stays: " + lastSystemError());
+  }
 }
 
 void CookieJar::persist(CURL* easy) {
@@ -221,8 +242,15 @@ void CookieJar::persist(CURL* easy) {
 
   std::string text = cookieFileText(cookies);
   if (text == written_) return;
-  if (!ensurePrivateFolder(file_.parent_path())) return;
-  if (replaceFile(file_, text)) written_ = std::move(text);
+  const bool saved = ensurePrivateFolder(file_.parent_path()) && replaceFile(file_, text);
+  // Once per change of state: a failing disk would otherwise fill the log at every reply.
+  if (!saved && !saveFailing_) {
+    log::warning("cookie jar: cannot save; the last good file stays: " + lastSystemError());
+  } else if (saved && saveFailing_) {
+    log::info("cookie jar: saved again");
+  }
+  saveFailing_ = !saved;
+  if (saved) written_ = std::move(text);
 }
 
 }  // namespace vorlane::services

@@ -51,6 +51,7 @@ class CookieJar {
   std::string written_;
   std::unordered_map<std::string, std::uint64_t> age_;  // key -> order of arrival
   std::uint64_t nextAge_ = 0;
+  bool saveFailing_ = false;
 };
 
 // Whether every line of a Netscape cookie file's text is well formed, as the

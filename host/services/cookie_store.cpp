@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "../core/log.hpp"
+
 namespace vorlane::services {
 namespace {
 
@@ -18,7 +20,10 @@ CookieStore::CookieStore(std::filesystem::path file, CookieLimits limits)
     : file_(std::move(file)), limits_(limits) {
   const std::lock_guard guard(mutex_);
   const auto text = readJarFile(file_);
-  if (!text) return;
+  if (!text) {
+    log::warning("cookie jar: cannot read its file; starting without cookies");
+    return;
+  }
   for (const auto& line : readCookieFile(*text, now(), limits_)) {
     if (auto cookie = cookieOfLine(line)) cookies_.push_back(std::move(*cookie));
   }
@@ -73,7 +78,12 @@ void CookieStore::write() {
   }
   std::string text = cookieFileText(lines);
   if (text == written_) return;
-  if (replaceJarFile(file_, text)) written_ = std::move(text);
+  const bool saved = replaceJarFile(file_, text);
+  // Once per change of state: a failing disk would otherwise fill the log at every reply.
+  if (!saved && !saveFailing_) log::warning("cookie jar: cannot save; the last good file stays");
+  if (saved && saveFailing_) log::info("cookie jar: saved again");
+  saveFailing_ = !saved;
+  if (saved) written_ = std::move(text);
 }
 
 }  // namespace vorlane::services

@@ -34,6 +34,7 @@ class CookieStore {
   std::mutex mutex_;             // guards everything below
   std::vector<Cookie> cookies_;  // oldest first
   std::string written_;
+  bool saveFailing_ = false;
 };
 
 // The jar file's platform side: its text (folder and empty file made when missing; nullopt

@@ -7,6 +7,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "../core/log.hpp"
 #include "../core/scope.hpp"
 #include "cookie_jar.hpp"
 #include "curl_handles.hpp"
@@ -336,6 +337,10 @@ struct Forwarder::Impl {
       }
     }
     ex.headDelivered = true;
+    if (ex.status >= 500) {
+      log::warning("forwarding: " + log::describeRequest(ex.request.method, ex.request.url) + " answered " +
+                   std::to_string(ex.status));
+    }
     // Like a browser's response URL: the request URL after redirects, without its fragment.
     std::string finalUrl = ex.request.url.substr(0, ex.request.url.find('#'));
     ResponseHead head{ex.status, ex.statusText, std::move(finalUrl), ex.replyHeaders, 0};
@@ -426,6 +431,10 @@ struct Forwarder::Impl {
     {
       const std::lock_guard guard(mutex);
       if (ex->cancelled) return;
+      if (code != CURLE_OK || ex->stage == Exchange::Stage::sending) {
+        log::warning("forwarding: " + log::describeRequest(ex->request.method, ex->request.url) +
+                     " failed: " + log::safeText(code == CURLE_OK ? "no reply from the server" : reason));
+      }
       if (ex->stage == Exchange::Stage::sending) {
         if (code == CURLE_OK)
           failure = makeError(ErrorKind::platform, "network error: no reply from the server");
@@ -513,8 +522,11 @@ std::string Forwarder::userAgent() {
 }
 
 Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
-  if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed)
+  if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed) {
+    log::warning("forwarding: refused " + log::describeRequest(request.method, request.url) + ": " +
+                 log::safeText(allowed.error().message));
     return allowed.error();
+  }
   const bool early = startsAtCreate(request.method);
   auto ex = std::make_shared<Exchange>(std::move(request));
   std::uint64_t rid = 0;

@@ -1,5 +1,6 @@
 #include "services.hpp"
 
+#include "../core/log.hpp"
 #include "clipboard.hpp"
 #include "forward_commands.hpp"
 #include "json_args.hpp"
@@ -19,8 +20,12 @@ void registerOpener(CommandTable& table) {
     if (!isOpenableUrl(url.value())) {
       return reply(makeError(ErrorKind::refused, "only http, https, mailto and tel links can be opened"));
     }
-    launchDefaultHandler(url.value(), [reply](Result<Unit> done) {
-      if (!done) return reply(done.error());
+    launchDefaultHandler(url.value(), [reply, url = url.value()](Result<Unit> done) {
+      if (!done) {
+        log::warning("opener: " + log::describeRequest("open", url) +
+                     " failed: " + log::safeText(done.error().message, url));
+        return reply(done.error());
+      }
       reply(Json(nullptr));
     });
   });
@@ -28,8 +33,11 @@ void registerOpener(CommandTable& table) {
   table.add("opener_reveal_item", [](const Json& args, Reply reply) {
     auto path = stringArg(args, "path");
     if (!path) return reply(path.error());
-    revealInFileManager(path.value(), [reply](Result<Unit> done) {
-      if (!done) return reply(done.error());
+    revealInFileManager(path.value(), [reply, path = path.value()](Result<Unit> done) {
+      if (!done) {
+        log::warning("opener: showing a file failed: " + log::safeText(done.error().message, path));
+        return reply(done.error());
+      }
       reply(Json(nullptr));
     });
   });
@@ -41,7 +49,10 @@ void registerClipboard(CommandTable& table) {
     if (!text) return reply(text.error());
     if (const auto whole = checkClipboardText(text.value()); !whole) return reply(whole.error());
     const auto written = writeClipboardText(text.value());
-    if (!written) return reply(written.error());
+    if (!written) {
+      log::warning("clipboard: writing failed: " + log::safeText(written.error().message));
+      return reply(written.error());
+    }
     reply(Json(nullptr));
   });
 }

@@ -1,6 +1,7 @@
 #include <deque>
 #include <memory>
 
+#include "../core/log.hpp"
 #include "credential_store.hpp"
 #include "json_args.hpp"
 #include "services.hpp"
@@ -11,6 +12,15 @@ namespace {
 
 constexpr std::string_view kService = "com.vorlane.desktop";
 constexpr std::string_view kAccount = "v1-auth-session";
+
+// The store's failures go to the log (its own texts, never the session's); the page gets them too.
+Reply loggingFailures(std::string_view what, Reply reply) {
+  return [what, reply = std::move(reply)](Result<Json> result) {
+    if (!result)
+      log::warning("vault: " + std::string(what) + " failed: " + log::safeText(result.error().message));
+    reply(std::move(result));
+  };
+}
 
 // The session commands run one at a time in the order they came; each waits
 // for the store without blocking the UI thread. UI thread only.
@@ -84,7 +94,7 @@ void registerSessionCommands(CommandTable& table) {
           if (auto allowed = checkSessionText(text); !allowed) return done(allowed.error());
           entry.save(std::move(text), answerWith<Unit>(std::move(done), &toNull));
         },
-        std::move(reply));
+        loggingFailures("save", std::move(reply)));
   });
 
   table.add("load_auth_session", [queue](const Json&, Reply reply) {
@@ -92,13 +102,13 @@ void registerSessionCommands(CommandTable& table) {
         [](CredentialEntry& entry, Reply done) {
           entry.load(answerWith<std::optional<std::string>>(std::move(done), &toText));
         },
-        std::move(reply));
+        loggingFailures("load", std::move(reply)));
   });
 
   table.add("clear_auth_session", [queue](const Json&, Reply reply) {
     queue->push(
         [](CredentialEntry& entry, Reply done) { entry.clear(answerWith<Unit>(std::move(done), &toNull)); },
-        std::move(reply));
+        loggingFailures("clear", std::move(reply)));
   });
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../core/log.hpp"
 #include "../core/scope.hpp"
 #include "cookie_store.hpp"
 #include "forward_rules.hpp"
@@ -126,6 +127,8 @@ struct Forwarder::Impl {
       done = std::exchange(ex->pendingSend, nullptr);
       release(*ex);
     }
+    log::warning("forwarding: " + log::describeRequest(ex->request.method, ex->request.url) +
+                 " failed: " + log::safeText(failure.message));
     if (done) done(std::move(failure));
   }
 
@@ -266,6 +269,10 @@ struct Forwarder::Impl {
       head.bodyRid = ex->bodyRid;
       done = std::exchange(ex->pendingSend, nullptr);
     }
+    if (head.status >= 500) {
+      log::warning("forwarding: " + log::describeRequest(ex->request.method, ex->request.url) + " answered " +
+                   std::to_string(head.status));
+    }
     if (done) done(std::move(head));
     readBody(ex);
     closeRequest(*ex);
@@ -297,6 +304,8 @@ struct Forwarder::Impl {
         if (ex->cancelled) return;
         if (!read) {
           ex->failure = networkError(code);
+          log::warning("forwarding: " + log::describeRequest(ex->request.method, ex->request.url) +
+                       " failed in the body: " + log::safeText(ex->failure->message));
         } else if (got == 0) {
           ex->complete = true;
         } else {
@@ -370,8 +379,11 @@ std::string Forwarder::userAgent() {
 }
 
 Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
-  if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed)
+  if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed) {
+    log::warning("forwarding: refused " + log::describeRequest(request.method, request.url) + ": " +
+                 log::safeText(allowed.error().message));
     return allowed.error();
+  }
   if (!impl_->session) return makeError(ErrorKind::platform, "the system's HTTP client is not available");
   auto ex = std::make_shared<Exchange>(std::move(request));
   const std::lock_guard guard(impl_->mutex);

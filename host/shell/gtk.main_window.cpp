@@ -62,6 +62,11 @@ MainWindow::MainWindow(const HostContext& host, const CommandTable& commands, st
       .windowCommands = &windowCommands_,
       .dataDir = dataDir / "webview",
       .cacheDir = cacheDir(host.identity.identifier),
+      .onGiveUp =
+          [this] {
+            pageGaveUp_ = true;
+            gtk_window_destroy(window_.get());
+          },
   });
   // The window cannot shrink below its child's request.
   gtk_widget_set_size_request(web_->widget(), settings.minWidth, settings.minHeight);

@@ -22,6 +22,8 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   void open();
+  // The page kept failing and the person chose to quit rather than try again.
+  [[nodiscard]] bool pageGaveUp() const { return pageGaveUp_; }
 
  private:
   // The last primary press, needed to hand a move over to the window manager.
@@ -40,6 +42,7 @@ class MainWindow {
   std::function<void()> onClosed_;
   GObjectPtr<GtkWindow> window_;
   bool destroyed_ = false;
+  bool pageGaveUp_ = false;
   CommandTable windowCommands_;
   std::unique_ptr<WebView> web_;
   Press press_;

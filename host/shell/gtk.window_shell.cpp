@@ -1,5 +1,8 @@
 #include <gtk/gtk.h>
 
+#include <string>
+
+#include "core/log.hpp"
 #include "core/window_shell.hpp"
 #include "gtk.main_window.hpp"
 #include "gtk.window_theme.hpp"
@@ -23,6 +26,7 @@ Result<std::shared_ptr<WindowShell>> WindowShell::create() {
 }
 
 Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& commands) {
+  const log::Stopwatch step;
   if (!gtk_init_check()) return makeError(ErrorKind::platform, "cannot open a display");
   shell::loadToolkitStyle(gdk_display_get_default());
   // Installed, the icon theme has the app's icon; from a build folder it has none, and no icon beats
@@ -36,7 +40,9 @@ Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& co
                                                                 g_main_loop_unref);
   shell::MainWindow window(context, commands, [&loop] { g_main_loop_quit(loop.get()); });
   window.open();
+  log::info("start: window opened in " + std::to_string(step.ms()) + " ms");
   g_main_loop_run(loop.get());
+  if (window.pageGaveUp()) return makeError(ErrorKind::platform, "the page kept failing and was given up");
   return Unit{};
 }
 

@@ -3,6 +3,9 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <string>
+
+#include "core/log.hpp"
 #include "core/win.ui_thread.hpp"
 #include "core/window_shell.hpp"
 #include "win.main_window.hpp"
@@ -39,13 +42,16 @@ Result<std::shared_ptr<WindowShell>> WindowShell::create() {
 }
 
 Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& commands) {
+  const log::Stopwatch step;
   const auto runtime = shell::findInstalledRuntime();
   if (!runtime) {
+    log::error("start: no WebView2 runtime installed");
     shell::explainMissingRuntime(commands);
     return Unit{};
   }
   auto window = shell::MainWindow::open(context, commands, *runtime);
   if (!window) return window.error();
+  log::info("start: window opened in " + std::to_string(step.ms()) + " ms");
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);

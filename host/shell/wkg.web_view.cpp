@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/log.hpp"
 #include "core/origin.hpp"
 #include "embedded.hpp"
 #include "wkg.automation.hpp"
@@ -32,13 +33,34 @@ WebKitSettings* pageSettings() {
   return settings;
 }
 
+// Before the page has given a text: the desktop's language, Chinese unless it is Korean.
+HostLanguage systemLanguage() {
+  const char* const* names = g_get_language_names();
+  return names && names[0] && std::string_view(names[0]).starts_with("ko") ? HostLanguage::korean
+                                                                           : HostLanguage::chinese;
+}
+
+const char* terminationText(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed or was killed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "went over its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      break;
+  }
+  return "was ended";
+}
+
 }  // namespace
 
 WebView::WebView(const WebViewOptions& options)
     : host_(*options.host),
+      onGiveUp_(options.onGiveUp),
       context_(adopt(webkit_web_context_new())),
       session_(adopt(webkit_network_session_new(options.dataDir.c_str(), options.cacheDir.c_str()))),
-      content_(adopt(webkit_user_content_manager_new())) {
+      content_(adopt(webkit_user_content_manager_new())),
+      language_(systemLanguage()) {
   if (!host_.startUrl.starts_with(kDevPageOrigin)) registerAppScheme(context_.get(), host_);
 
   // Bridge first: the other scripts reach the host through it.
@@ -68,17 +90,83 @@ WebView::WebView(const WebViewOptions& options)
   optionMenus_ = std::make_unique<OptionMenus>(view_.get());
   policy_ = SignalConnection(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
   contextMenu_ = SignalConnection(view_.get(), "context-menu", G_CALLBACK(onContextMenu), this);
+  loadChanged_ = SignalConnection(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
+  processTerminated_ =
+      SignalConnection(view_.get(), "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
 }
 
 WebView::~WebView() {
+  closing_ = true;  // a failure dialog still open answers nothing now
+  failureDialog_.reset();
   policy_.disconnect();
   contextMenu_.disconnect();
+  loadChanged_.disconnect();
+  processTerminated_.disconnect();
   dialogs_.reset();
   optionMenus_.reset();
   bridge_.reset();
 }
 
-void WebView::load() { webkit_web_view_load_uri(view_.get(), host_.startUrl.c_str()); }
+void WebView::load() {
+  loading_ = log::Stopwatch();
+  webkit_web_view_load_uri(view_.get(), host_.startUrl.c_str());
+}
+
+void WebView::onLoadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (!web->loadedOnce_) {
+    web->loadedOnce_ = true;
+    log::info("start: first page load in " + std::to_string(web->loading_.ms()) + " ms");
+  }
+  if (web->reloading_) {
+    web->reloading_ = false;
+    log::info("page: loaded again in " + std::to_string(web->loading_.ms()) + " ms");
+  }
+}
+
+void WebView::onProcessTerminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason reason,
+                                  gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  const auto step = web->recovery_.processGone(PageRecovery::Clock::now());
+  log::warning(std::string("page: the web process ") + terminationText(reason) + " (" +
+               std::to_string(web->recovery_.recentDeaths()) + " within a minute)");
+  if (step == PageRecovery::Step::askPerson) {
+    log::error("page: it keeps failing; no more reloads until the person asks");
+    web->askPerson();
+    return;
+  }
+  // From the start, as a fresh run: the session is in the vault, drafts in local storage.
+  web->reloading_ = true;
+  web->load();
+}
+
+void WebView::askPerson() {
+  GtkRoot* root = gtk_widget_get_root(widget());
+  if (!GTK_IS_WINDOW(root)) return;
+  const auto notice = pageFailureNotice(language_, log::file());
+  ScriptDialogLayout layout{.title = notice.title,
+                            .message = notice.message,
+                            .entry = std::nullopt,
+                            .cancelLabel = notice.quitLabel,
+                            .acceptLabel = notice.retryLabel};
+  // Never dropped from inside its own answer: the next failure or the view's end does it.
+  failureDialog_.reset();
+  failureDialog_ = std::make_unique<ScriptDialogWindow>(GTK_WINDOW(root), layout,
+                                                        [this](bool retry, std::string /*entry*/) {
+                                                          if (closing_) return;
+                                                          if (retry) {
+                                                            log::info("page: trying again, as asked");
+                                                            recovery_.startAfresh();
+                                                            reloading_ = true;
+                                                            load();
+                                                          } else {
+                                                            log::error("page: the person chose to quit");
+                                                            if (onGiveUp_) onGiveUp_();
+                                                          }
+                                                        });
+  recordScriptDialog(failureDialog_->describe());
+}
 
 // Only the editing entries, in the page's language; no links, reload or inspector.
 gboolean WebView::onContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* menu, WebKitHitTestResult* hit,
