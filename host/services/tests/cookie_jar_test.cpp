@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../core/log.hpp"
 #include "cookie_lines.hpp"
 
 namespace vorlane::services {
@@ -178,6 +180,77 @@ TEST_F(CookieJarFileTest, NewCookiesPastTheCapEvictTheOldestInMemoryAndOnDisk) {
   EXPECT_EQ(read().find("\tc2\t"), std::string::npos);
   EXPECT_NE(read().find("\tfresh\t"), std::string::npos);
 }
+
+// The jar's folder on a small file system of its own that then fills up or turns read-only: the
+// last good file stays whole, the jar goes on in memory, and the log says why. Needs the right
+// to mount (root in the build container); skipped without it.
+enum class DiskFault { full, readOnly };
+
+class CookieJarDiskFaultTest : public CookieJarFileTest, public ::testing::WithParamInterface<DiskFault> {
+ protected:
+  void SetUp() override {
+    CookieJarFileTest::SetUp();
+    const std::string mount =
+        "mount -t tmpfs -o size=64k,mode=0700 vorlane-jar-test '" + folder().string() + "'";
+    if (::geteuid() != 0 || std::system((mount + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "mounting a small file system is not permitted here";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) std::system(("umount '" + folder().string() + "'").c_str());
+    CookieJarFileTest::TearDown();
+  }
+
+  bool mounted_ = false;
+};
+
+TEST_P(CookieJarDiskFaultTest, KeepsTheLastGoodFileAndLogsWhy) {
+  const auto logFile = root_ / "vorlane.log";
+  log::start(logFile);
+  const std::string good = line("127.0.0.1", "sid", "first") + "\n";
+  write(file(), good);
+  CookieJar jar(file());
+  ASSERT_EQ(read(), good);
+
+  if (GetParam() == DiskFault::full) {
+    std::ofstream filler(folder() / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  } else {
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + folder().string() + "'").c_str()), 0);
+  }
+
+  const CurlEasyPtr easy(curl_easy_init());
+  curl_easy_setopt(easy.get(), CURLOPT_SHARE, jar.share());
+  for (const char* value : {"second", "third"}) {
+    curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line("127.0.0.1", "sid", value).c_str());
+    jar.persist(easy.get());
+  }
+  EXPECT_EQ(read(), good);
+  EXPECT_EQ(held(jar), 1u);  // the newest value, in memory
+  for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+
+  log::stop();
+  std::ifstream in(logFile);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string why = GetParam() == DiskFault::full ? "No space left on device" : "Read-only file system";
+  EXPECT_NE(text.str().find("WARN  cookie jar: cannot save; the last good file stays: " + why),
+            std::string::npos)
+      << text.str();
+  // Once, not at every reply.
+  EXPECT_EQ(text.str().find("cookie jar: cannot save"), text.str().rfind("cookie jar: cannot save"));
+  EXPECT_EQ(text.str().find("third"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CookieJarDiskFaultTest,
+                         ::testing::Values(DiskFault::full, DiskFault::readOnly), [](const auto& info) {
+                           return info.param == DiskFault::full ? "Full" : "ReadOnly";
+                         });
 
 }  // namespace
 }  // namespace vorlane::services
