@@ -152,20 +152,22 @@ void WebView::askPerson() {
                             .acceptLabel = notice.retryLabel};
   // Never dropped from inside its own answer: the next failure or the view's end does it.
   failureDialog_.reset();
-  failureDialog_ = std::make_unique<ScriptDialogWindow>(GTK_WINDOW(root), layout,
-                                                        [this](bool retry, std::string /*entry*/) {
-                                                          if (closing_) return;
-                                                          if (retry) {
-                                                            log::info("page: trying again, as asked");
-                                                            recovery_.startAfresh();
-                                                            reloading_ = true;
-                                                            load();
-                                                          } else {
-                                                            log::error("page: the person chose to quit");
-                                                            if (onGiveUp_) onGiveUp_();
-                                                          }
-                                                        });
+  failureDialog_ = std::make_unique<ScriptDialogWindow>(
+      GTK_WINDOW(root), layout, [this](bool retry, std::string /*entry*/) { personAnswered(retry); });
   recordScriptDialog(failureDialog_->describe());
+}
+
+void WebView::personAnswered(bool retry) {
+  if (closing_) return;
+  if (!retry) {
+    log::error("page: the person chose to quit");
+    if (onGiveUp_) onGiveUp_();
+    return;
+  }
+  log::info("page: trying again, as asked");
+  recovery_.startAfresh();
+  reloading_ = true;
+  load();
 }
 
 // Only the editing entries, in the page's language; no links, reload or inspector.

@@ -63,6 +63,7 @@ class WebView {
   static void onProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                   gpointer self);
   void askPerson();
+  void personAnswered(bool retry);
 
   const HostContext& host_;
   std::function<void()> onGiveUp_;

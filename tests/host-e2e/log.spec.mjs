@@ -4,7 +4,15 @@
 // value, the phone number, a message or the clipboard's text.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe } from 'node:test';
@@ -61,6 +69,22 @@ function descendantsNamed(pid, name) {
     found.push(...descendantsNamed(child, name));
   }
   return found;
+}
+
+/** The keyring daemons on this suite's private session bus (other runs have their own). */
+function keyringDaemonsOfThisSession() {
+  const bus = `DBUS_SESSION_BUS_ADDRESS=${process.env.DBUS_SESSION_BUS_ADDRESS}`;
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .map(Number)
+    .filter((pid) => {
+      if (path.basename(commandOf(pid)) !== 'gnome-keyring-daemon' || !isAlive(pid)) return false;
+      try {
+        return readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(bus);
+      } catch {
+        return false;
+      }
+    });
 }
 
 describe("the host's log", { concurrency: false }, () => {
@@ -206,6 +230,31 @@ describe("the host's log", { concurrency: false }, () => {
       images.some(([src]) => src.startsWith(DEV_ORIGIN)),
       'images come from the service',
     );
+  });
+
+  step('the keyring daemon killed: signing out fails in the vault, the page runs on', async () => {
+    const { session } = suite.host;
+    const daemons = keyringDaemonsOfThisSession();
+    assert.ok(daemons.length > 0, 'the keyring daemon of this session runs');
+    for (const daemon of daemons) process.kill(daemon, 'SIGKILL');
+    await waitFor(() => daemons.every((daemon) => !isAlive(daemon)), {
+      what: 'the keyring daemon to end',
+    });
+    await session.execute(() => {
+      location.hash = '#/profile';
+    });
+    await session.click(await session.find('.profile-menu .menu-trigger'));
+    await session.click(await session.find('.menu-list .sign-out'));
+    await waitFor(() => /WARN {2}vault: clear failed: \S/.test(logText()), {
+      limitMs: 30_000,
+      what: 'the failed clear in the log',
+    });
+    await session.execute(() => {
+      location.hash = '#/';
+    });
+    await session.waitUntil(() => document.querySelectorAll('.item-list .market-card').length > 0, {
+      what: 'the market, the page still answering',
+    });
   });
 
   step('says what happened and holds no secret', async () => {
