@@ -126,7 +126,7 @@ std::string formatLine(std::chrono::system_clock::time_point at, Level level, st
   const auto day = floor<days>(stamp);
   const year_month_day date{day};
   const hh_mm_ss time{stamp - day};
-  char head[48];
+  char head[64];
   std::snprintf(head, sizeof head, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ %s ", static_cast<int>(date.year()),
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                 static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
