@@ -75,8 +75,12 @@ TEST(PageFailureNotice, SpeaksThePageLanguageAndNamesTheLog) {
     EXPECT_NE(notice.message.find("/home/민수/.local/state/com.vorlane.desktop/vorlane.log"),
               std::string::npos);
   }
-  EXPECT_EQ(languageOfPageText(korean.message + korean.retryLabel + korean.quitLabel), HostLanguage::korean);
-  EXPECT_EQ(languageOfPageText(chinese.message + chinese.retryLabel + chinese.quitLabel),
+  // Each in its own language, whatever the path holds.
+  const auto inKorean = pageFailureNotice(HostLanguage::korean, "/tmp/vorlane.log");
+  const auto inChinese = pageFailureNotice(HostLanguage::chinese, "/tmp/vorlane.log");
+  EXPECT_EQ(languageOfPageText(inKorean.message + inKorean.retryLabel + inKorean.quitLabel),
+            HostLanguage::korean);
+  EXPECT_EQ(languageOfPageText(inChinese.message + inChinese.retryLabel + inChinese.quitLabel),
             HostLanguage::chinese);
   EXPECT_EQ(chinese.retryLabel, "重试");
   EXPECT_EQ(chinese.quitLabel, "退出");

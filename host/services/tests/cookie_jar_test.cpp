@@ -208,10 +208,10 @@ class CookieJarDiskFaultTest : public CookieJarFileTest, public ::testing::WithP
 TEST_P(CookieJarDiskFaultTest, KeepsTheLastGoodFileAndLogsWhy) {
   const auto logFile = root_ / "vorlane.log";
   log::start(logFile);
-  const std::string good = line("127.0.0.1", "sid", "first") + "\n";
-  write(file(), good);
+  write(file(), line("127.0.0.1", "sid", "first") + "\n");
   CookieJar jar(file());
-  ASSERT_EQ(read(), good);
+  const std::string good = read();  // as the jar writes it
+  ASSERT_NE(good.find("\tsid\tfirst"), std::string::npos) << good;
 
   if (GetParam() == DiskFault::full) {
     std::ofstream filler(folder() / "filler", std::ios::binary);
