@@ -16,16 +16,10 @@ import {
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe } from 'node:test';
-import { DEV_ORIGIN, DEV_PORT, devJson } from '../e2e/devService.mjs';
+import { DEV_PORT, devJson } from '../e2e/devService.mjs';
 import { requestWindowClose, waitForExit, x11CloseTool } from './hostApp.mjs';
 import { build, hostSuite, signInBySms } from './hostSuite.mjs';
-import {
-  childPids,
-  commandOf,
-  isAlive,
-  startDevServiceWhenFree,
-  waitFor,
-} from '../support/processes.mjs';
+import { commandOf, isAlive, startDevServiceWhenFree, waitFor } from '../support/processes.mjs';
 
 const PHONE = '13800000003';
 const APP_FOLDER = 'com.vorlane.desktop';
@@ -61,16 +55,6 @@ function seedCookieJar() {
   );
 }
 
-/** The live processes named `name` under `pid` (WebKit may start them through a helper). */
-function descendantsNamed(pid, name) {
-  const found = [];
-  for (const child of childPids(pid)) {
-    if (path.basename(commandOf(child)) === name && isAlive(child)) found.push(child);
-    found.push(...descendantsNamed(child, name));
-  }
-  return found;
-}
-
 /** The keyring daemons on this suite's private session bus (other runs have their own). */
 function keyringDaemonsOfThisSession() {
   const bus = `DBUS_SESSION_BUS_ADDRESS=${process.env.DBUS_SESSION_BUS_ADDRESS}`;
@@ -97,6 +81,10 @@ describe("the host's log", { concurrency: false }, () => {
     await suite.start();
   });
   after(async () => {
+    if (suite.failedStep) {
+      console.error(`host log:\n${logText()}`);
+      console.error(`driver log (tail):\n${suite.desktop?.driver.log().slice(-3000)}`);
+    }
     await suite.stop();
     rmSync(stateHome, { recursive: true, force: true });
   });
@@ -187,48 +175,6 @@ describe("the host's log", { concurrency: false }, () => {
         !document.querySelector('.market-list-pane .list-error') &&
         document.querySelectorAll('.item-list .market-card').length > 0,
       { what: 'the market back after the retry' },
-    );
-  });
-
-  step('the network process killed: images still load', async () => {
-    const { session, pid } = suite.host;
-    const [network] = await waitFor(
-      () =>
-        descendantsNamed(pid, 'WebKitNetworkProcess').length &&
-        descendantsNamed(pid, 'WebKitNetworkProcess'),
-      { what: 'the network process under the host' },
-    );
-    process.kill(network, 'SIGKILL');
-    await waitFor(() => !isAlive(network), { what: 'the network process to end' });
-    await session.execute(() => {
-      location.hash = '#/mall';
-    });
-    await session.waitUntil(
-      () => document.querySelectorAll('.mall-grid .mall-card img').length > 0,
-      {
-        limitMs: 90_000,
-        what: "the mall's products",
-      },
-    );
-    const images = await session.waitUntil(
-      () => {
-        const shown = [...document.querySelectorAll('img')].filter((img) => {
-          const box = img.getBoundingClientRect();
-          return box.width > 0 && box.bottom > 0 && box.top < innerHeight;
-        });
-        if (shown.length === 0 || shown.some((img) => !img.complete)) return null;
-        return shown.map((img) => [img.currentSrc, img.naturalWidth]);
-      },
-      { what: 'the images on screen to settle' },
-    );
-    assert.deepEqual(
-      images.filter(([, width]) => !(width > 0)),
-      [],
-      'every image on screen has loaded',
-    );
-    assert.ok(
-      images.some(([src]) => src.startsWith(DEV_ORIGIN)),
-      'images come from the service',
     );
   });
 

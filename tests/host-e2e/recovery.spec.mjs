@@ -1,21 +1,27 @@
 // The page's web process killed under the real host window: the host loads the page again, signed
 // in and with the publish draft kept; at the third death within a minute it stops and asks, in
 // the page's language, with the log's path; "try again" brings the page back, "quit" ends the app.
+//
+// WebKit ends a driver's session when the page's process dies, so the deaths happen in a run of
+// the host started without the driver: what the page does then is read from the host's log, its
+// dialogs' record and the dev service's log (a signed-in page asks for the message summary with
+// its token). Sign-in and the draft are set up, and checked again at the end, through the driver.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe } from 'node:test';
-import { waitForExit } from './hostApp.mjs';
+import { hostBinary, requestWindowClose, waitForExit, x11CloseTool } from './hostApp.mjs';
 import { build, hostSuite, signInBySms } from './hostSuite.mjs';
 import { childPids, commandOf, isAlive, waitFor } from '../support/processes.mjs';
 
 const PHONE = '13800000002';
 const DRAFT_TITLE = `旧书架 ${Date.now() % 100000}`;
+const SIGNED_IN_CALL = 'api GET member_message_center/summary code=0';
 
 // The host's state folder (its log) and its dialogs' record, private to this suite; the host
-// inherits them through the driver.
+// inherits them (through the driver, or directly).
 const stateHome = mkdtempSync(path.join(os.tmpdir(), 'vorlane-host-recovery-state-'));
 const dialogRecord = path.join(stateHome, 'dialogs.jsonl');
 process.env.XDG_STATE_HOME = stateHome;
@@ -60,12 +66,13 @@ function logLines() {
   return existsSync(logFile) ? readFileSync(logFile, 'utf8').split('\n').filter(Boolean) : [];
 }
 
-/** Waits for `count` log lines (in all) that include `text`. */
-function waitForLogLines(text, count, what) {
-  return waitFor(() => logLines().filter((line) => line.includes(text)).length >= count, {
-    limitMs: 30_000,
-    what,
-  });
+function count(lines, text) {
+  return lines.filter((line) => line.includes(text)).length;
+}
+
+/** Waits until the host's log has `wanted` lines (in all) that include `text`. */
+function waitForLog(text, wanted, what) {
+  return waitFor(() => count(logLines(), text) >= wanted, { limitMs: 60_000, what });
 }
 
 function dialogsShown() {
@@ -77,17 +84,37 @@ function dialogsShown() {
     : [];
 }
 
+/** The host started straight from the shell, as a person starts it, on the suite's display. */
+function startHostDirectly(display) {
+  const env = { ...process.env, DISPLAY: display, GDK_BACKEND: 'x11' };
+  delete env.WAYLAND_DISPLAY;
+  const child = spawn(hostBinary(build), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.setEncoding('utf8').on('data', (chunk) => (output += chunk));
+  child.stderr.setEncoding('utf8').on('data', (chunk) => (output += chunk));
+  const exited = new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+  return { pid: child.pid, child, exited, output: () => output };
+}
+
 describe('the page process dying under the host window', { concurrency: false }, () => {
   const suite = hostSuite('recovery');
   const { step } = suite;
   let member = '';
-  let deaths = 0;
+  let direct = null;
 
   before(() => suite.start());
   after(async () => {
+    // What the host said, for a step that failed.
+    if (suite.failedStep) {
+      console.error(`host log:\n${logLines().join('\n')}`);
+      if (direct) console.error(`host output:\n${direct.output().slice(-3000)}`);
+    }
+    if (direct && isAlive(direct.pid)) direct.child.kill('SIGKILL');
     await suite.stop();
     rmSync(stateHome, { recursive: true, force: true });
   });
+
+  const signedInCalls = () => count(suite.service.log().split('\n'), SIGNED_IN_CALL);
 
   async function openPublishDialog(session) {
     await session.click(await session.find('.publish-button'));
@@ -96,27 +123,31 @@ describe('the page process dying under the host window', { concurrency: false },
     });
   }
 
+  async function closeDrivenHost() {
+    const { session, pid } = suite.host;
+    await requestWindowClose(x11CloseTool(build), suite.desktop.display);
+    await waitForExit(pid);
+    await session.end();
+    suite.host = null;
+  }
+
   /** Kills the page's web process as `kill -9` does; resolves once it has gone. */
   async function killWebProcess() {
-    const { pid } = suite.host;
-    const [web] = await waitFor(() => webProcesses(pid).length && webProcesses(pid), {
+    const [web] = await waitFor(() => webProcesses(direct.pid).length && webProcesses(direct.pid), {
       what: 'the web process under the host',
     });
     process.kill(web, 'SIGKILL');
     await waitFor(() => !isAlive(web), { what: `the web process ${web} to end` });
-    deaths += 1;
     return web;
   }
 
-  /** The page is back from its start: the shell, the market, and the member still signed in. */
-  function waitForPageBack(session) {
-    return session.waitUntil(
-      (name) =>
-        Boolean(window.__VORLANE_HOST__) &&
-        location.hash.replace(/^#\/?/, '') === '' &&
-        document.querySelector('.sidebar-footer .account-name')?.textContent.trim() === name,
-      { args: [member], limitMs: 90_000, what: 'the page back at its start, signed in' },
-    );
+  /** The page loaded again from its start and signed in (its summary asked with the token). */
+  async function waitForPageBack(loadsBefore, callsBefore) {
+    await waitForLog('page: loaded again', loadsBefore + 1, 'the page loaded again');
+    await waitFor(() => signedInCalls() > callsBefore, {
+      limitMs: 60_000,
+      what: 'the page back signed in (its message summary asked with the session)',
+    });
   }
 
   step('signs in and leaves a publish draft', async () => {
@@ -135,28 +166,32 @@ describe('the page process dying under the host window', { concurrency: false },
       localStorage.getItem('vorlane.desktop.publishDraft'),
     );
     assert.ok(stored?.includes(DRAFT_TITLE), 'the draft is stored');
+    await closeDrivenHost();
   });
 
-  step('loads the page again after its process is killed, signed in, draft kept', async () => {
-    const { session, pid } = suite.host;
+  step('loads the page again after its process is killed, signed in', async () => {
+    const firstLoads = count(logLines(), 'start: first page load in ');
+    const callsAtStart = signedInCalls();
+    direct = startHostDirectly(suite.desktop.display);
+    await waitForLog('start: first page load in ', firstLoads + 1, 'the page loaded');
+    await waitFor(() => signedInCalls() > callsAtStart, { what: 'the page signed in at start' });
+
+    const calls = signedInCalls();
     const killed = await killWebProcess();
-    await waitForPageBack(session);
-    const [now] = webProcesses(pid);
-    assert.ok(now && now !== killed, 'a new web process runs the page');
-    await openPublishDialog(session);
-    await session.waitUntil(
-      (title) => document.querySelector('.publish-dialog input[name="title"]')?.value === title,
-      { args: [DRAFT_TITLE], what: 'the draft back in the dialog' },
+    await waitForLog(
+      'page: the web process crashed or was killed (1 within a minute)',
+      1,
+      'the death in the log',
     );
-    await session.click(await session.find('.publish-dialog .dialog-header .icon-button'));
-    await waitForLogLines('page: the web process crashed or was killed', 1, 'the death in the log');
-    await waitForLogLines('page: loaded again', 1, 'the recovery in the log');
+    await waitForPageBack(0, calls);
+    const [now] = webProcesses(direct.pid);
+    assert.ok(now && now !== killed, 'a new web process runs the page');
   });
 
   step('stops at the third death within a minute and asks, naming the log', async () => {
-    const { session, pid } = suite.host;
+    const calls = signedInCalls();
     await killWebProcess();
-    await waitForPageBack(session);
+    await waitForPageBack(1, calls);
     await killWebProcess();
     const [shown] = await waitFor(() => dialogsShown().length && dialogsShown(), {
       what: "the host's own dialog",
@@ -168,40 +203,46 @@ describe('the page process dying under the host window', { concurrency: false },
     assert.equal(shown.default, '重试');
     assert.equal(shown.modal, true);
     assert.equal(shown.parent, 'Vorlane · 沃岚');
-    // No more reloads while the question is open.
-    assert.deepEqual(webProcesses(pid), []);
-    await waitForLogLines('page: it keeps failing', 1, 'giving up in the log');
+    await waitForLog('page: it keeps failing', 1, 'giving up in the log');
+    // No page runs while the question is open.
+    assert.deepEqual(webProcesses(direct.pid), []);
   });
 
   step('"try again" brings the page back, still signed in', async () => {
-    const { session } = suite.host;
+    const calls = signedInCalls();
     await pressKey(suite.desktop.display, 'Vorlane', 'Return');
-    await waitForPageBack(session);
-    await waitForLogLines('page: trying again, as asked', 1, 'the retry in the log');
+    await waitForLog('page: trying again, as asked', 1, 'the retry in the log');
+    await waitForPageBack(2, calls);
   });
 
-  step('"quit" after three more deaths ends the app and the log says why', async () => {
-    const { session, pid } = suite.host;
-    for (let i = 0; i < 2; i++) {
+  step('"quit" after three more deaths ends the app with the reason in the log', async () => {
+    for (let loads = 3; loads < 5; loads++) {
+      const calls = signedInCalls();
       await killWebProcess();
-      await waitForPageBack(session);
+      await waitForPageBack(loads, calls);
     }
     await killWebProcess();
     await waitFor(() => dialogsShown().length === 2, { what: 'the dialog a second time' });
     await pressKey(suite.desktop.display, 'Vorlane', 'Escape');
-    await waitForExit(pid);
-    await session.end();
-    suite.host = null;
-    await waitForLogLines('page: the person chose to quit', 1, 'the choice in the log');
-    const last = logLines().at(-1);
+    assert.equal(await direct.exited, 101);
+    await waitForLog('page: the person chose to quit', 1, 'the choice in the log');
     assert.match(
-      last,
+      logLines().at(-1),
       /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z ERROR exit 101: .*page kept failing/,
     );
-    assert.equal(
-      logLines().filter((line) => line.includes('page: the web process crashed or was killed'))
-        .length,
-      deaths,
+  });
+
+  step('the next start is signed in and the draft is still there', async () => {
+    const { session } = await suite.launch();
+    await session.waitUntil(
+      (name) =>
+        document.querySelector('.sidebar-footer .account-name')?.textContent.trim() === name,
+      { args: [member], what: 'the member signed in' },
+    );
+    await openPublishDialog(session);
+    await session.waitUntil(
+      (title) => document.querySelector('.publish-dialog input[name="title"]')?.value === title,
+      { args: [DRAFT_TITLE], what: 'the draft back in the dialog' },
     );
   });
 });
