@@ -19,6 +19,8 @@ const MEMBER = '1';
 const PHONE = '13800000001';
 const PEER = '2';
 const MINUTE = 60_000;
+// The newest page of a conversation the page loads (its full pull).
+const HISTORY = 160;
 const TARGET = 1.05;
 const APP_FOLDER = 'com.vorlane.desktop';
 // The log's lines read "<UTC time> <LEVEL> <text>"; the levels are INFO, WARN and ERROR.
@@ -80,7 +82,8 @@ async function keepScreenshot(session, name) {
       Buffer.from(await within(session.screenshot(), 15_000, 'a screenshot'), 'base64'),
     );
     return file;
-  } catch {
+  } catch (error) {
+    console.log(`no screenshot: ${error.message ?? error}`);
     return '';
   }
 }
@@ -94,6 +97,23 @@ try {
   const opened = await devJson('POST', '/dev/chat/send', {
     from_member_id: PEER,
     to_member_id: MEMBER,
+    message: 'history 0',
+  });
+  // A full page of history first, so the open chat holds as many messages at the end as after
+  // the settling minutes (the page loads the newest page of a conversation).
+  for (let n = 1; n < HISTORY; n++) {
+    const [from, to] = n % 2 ? [MEMBER, PEER] : [PEER, MEMBER];
+    await devJson('POST', '/dev/chat/send', {
+      from_member_id: from,
+      to_member_id: to,
+      conversation_key: opened.conversation_key,
+      message: `history ${n}`,
+    });
+  }
+  await devJson('POST', '/dev/chat/send', {
+    from_member_id: PEER,
+    to_member_id: MEMBER,
+    conversation_key: opened.conversation_key,
     message: 'soak start',
   });
   const daemons = busDaemons();

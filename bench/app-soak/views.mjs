@@ -63,12 +63,14 @@ const go = (session, hash) =>
 const VIEWS = {
   async market({ session, text }) {
     await clickNav(session, 'home');
-    const labels = NAV.map((key) => text(`nav.${key}`));
+    const labels = NAV.map((key) => [key, text(`nav.${key}`)]);
     const first = await look(
       session,
       (wanted) => {
-        const nav = seen('a.nav-link');
-        if (wanted.some((label) => !nav.includes(label))) return null;
+        const nav = wanted.filter(
+          ([key, label]) => seenOne(`a.nav-link[data-nav="${key}"] .nav-label`) !== label,
+        );
+        if (nav.length) return null;
         const titles = seen('.item-list .market-card .market-card-title');
         if (titles.length < 2 || !imagesSettled('.item-list .market-card img')) return null;
         return document.querySelectorAll('.item-list .market-card').length;
@@ -179,7 +181,7 @@ const VIEWS = {
     const cards = await session.findAll('.mall-grid .mall-card');
     let product = '';
     for (let k = 0; !product && k < cards.length; k++) {
-      const n = (round + k) % Math.min(cards.length, 16);
+      const n = (round + k) % cards.length;
       const title = await session.execute(
         (i) =>
           document
@@ -392,7 +394,7 @@ const VIEWS = {
       (lang, heading, community) =>
         document.documentElement.lang === lang &&
         seenOne('.settings-panel h2') === heading &&
-        seenOne('a.nav-link[data-nav="community"]') === community,
+        seenOne('a.nav-link[data-nav="community"] .nav-label') === community,
       `the window in ${next}`,
       { args: [next, nextText('settingsMenu.preferences'), nextText('nav.community')] },
     );
@@ -411,6 +413,20 @@ async function settle(session) {
     document.querySelector('.checkout-dialog .checkout-header .icon-button')?.click();
     location.hash = '#/';
   });
+}
+
+/** What the window showed when a view failed: its route, language and the first visible words. */
+async function shownNow({ session }) {
+  try {
+    const now = await session.execute(() => ({
+      hash: location.hash,
+      lang: document.documentElement.lang,
+      words: document.body.innerText.replace(/\s+/g, ' ').slice(0, 400),
+    }));
+    return `window at ${now.hash} (${now.lang}): ${now.words}`;
+  } catch (error) {
+    return `the window did not answer: ${error.message ?? error}`;
+  }
 }
 
 /**
@@ -432,7 +448,7 @@ export async function runRound(ctx, until, onView, onFailure) {
       const note = await VIEWS[name](ctx);
       onView(name, true, Date.now() - start, note);
     } catch (error) {
-      onView(name, false, Date.now() - start, String(error.message ?? error));
+      onView(name, false, Date.now() - start, `${error.message ?? error}; ${await shownNow(ctx)}`);
       await onFailure(name);
       try {
         await settle(ctx.session);
