@@ -38,20 +38,23 @@ function busAddressOf(pid) {
 }
 
 /**
- * The daemons of our private session bus the app may wake or use: whatever the bus started
- * (activated services such as the accessibility bus) and the keyring on the same bus. The bus
- * itself is left out, as the start-up bench leaves it out.
+ * The daemons on our private session bus that the app woke or uses: every process whose
+ * session bus is ours and that is neither this bench, what it started itself (the dev service,
+ * the display, the driver and the host, counted apart), nor the bus. They are the keyring and
+ * whatever the bus activated for the app (the accessibility bus and its registry), which leave
+ * their parent and so are not found by descent.
  */
 export function busDaemons() {
-  let bus = 0;
-  for (let up = process.pid; up > 1 && !bus; up = parentOf(up))
-    bus = childPids(up).find((pid) => nameOf(pid) === 'dbus-daemon') ?? 0;
   const ours = `DBUS_SESSION_BUS_ADDRESS=${process.env.DBUS_SESSION_BUS_ADDRESS ?? ''}`;
-  const keyrings = readdirSync('/proc')
+  const skip = new Set([process.pid, ...descendants(process.pid)]);
+  for (let up = parentOf(process.pid); up > 1; up = parentOf(up)) {
+    skip.add(up);
+    for (const pid of childPids(up)) if (nameOf(pid) === 'dbus-daemon') skip.add(pid);
+  }
+  return readdirSync('/proc')
     .filter((entry) => /^\d+$/.test(entry))
     .map(Number)
-    .filter((pid) => nameOf(pid).startsWith('gnome-keyring') && busAddressOf(pid) === ours);
-  return { bus, keyrings };
+    .filter((pid) => !skip.has(pid) && busAddressOf(pid) === ours);
 }
 
 function figuresOf(pid) {
@@ -74,7 +77,7 @@ function figuresOf(pid) {
  * One sample: `app` is the host and everything it started, `daemons` the bus's woken services
  * and the keyring; each with totals and the figures of every process.
  */
-export function sample(hostPid, daemons) {
+export function sample(hostPid) {
   const group = (pids) => {
     const each = pids.map(figuresOf).filter(Boolean);
     return {
@@ -85,10 +88,7 @@ export function sample(hostPid, daemons) {
     };
   };
   const app = group([hostPid, ...descendants(hostPid)]);
-  const woken = group([
-    ...(daemons.bus ? descendants(daemons.bus) : []),
-    ...daemons.keyrings.flatMap((pid) => [pid, ...descendants(pid)]),
-  ]);
+  const woken = group(busDaemons());
   return {
     app,
     daemons: woken,

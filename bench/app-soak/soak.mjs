@@ -12,7 +12,7 @@ import { devJson } from '../../tests/e2e/devService.mjs';
 import { build, hostSuite, signInBySms } from '../../tests/host-e2e/hostSuite.mjs';
 import { isAlive, within } from '../../tests/support/processes.mjs';
 import { catalogue } from './catalogue.mjs';
-import { busDaemons, sample } from './processes.mjs';
+import { sample } from './processes.mjs';
 import { runRound, VIEW_NAMES } from './views.mjs';
 
 const MEMBER = '1';
@@ -116,7 +116,6 @@ try {
     conversation_key: opened.conversation_key,
     message: 'soak start',
   });
-  const daemons = busDaemons();
 
   const ctx = {
     session,
@@ -136,7 +135,7 @@ try {
   const endAt = origin + minutes * MINUTE;
 
   const takeSample = (minute) => {
-    const taken = sample(pid, daemons);
+    const taken = sample(pid);
     const answered = [...views.values()].reduce((sum, v) => sum + v.answered, 0);
     const asked = [...views.values()].reduce((sum, v) => sum + v.asked, 0);
     const errorLines = logLines().filter((line) => ERROR_LINE.test(line)).length;
