@@ -67,7 +67,7 @@ TEST(PageFailureNotice, SpeaksThePageLanguageAndNamesTheLog) {
   EXPECT_EQ(languageOfPageText("OK"), HostLanguage::chinese);
   EXPECT_EQ(languageOfPageText("ㅋ"), HostLanguage::korean);  // a compatibility jamo
 
-  const std::filesystem::path log = "/home/민수/.local/state/com.vorlane.desktop/vorlane.log";
+  const std::filesystem::path log = u8"/home/민수/.local/state/com.vorlane.desktop/vorlane.log";
   const auto korean = pageFailureNotice(HostLanguage::korean, log);
   const auto chinese = pageFailureNotice(HostLanguage::chinese, log);
   for (const auto& notice : {korean, chinese}) {
