@@ -178,29 +178,33 @@ describe("the host's log", { concurrency: false }, () => {
     );
   });
 
-  step('the keyring daemon killed: signing out fails in the vault, the page runs on', async () => {
+  // A killed daemon is started again by the bus on the next call, so the lasting fault is one that
+  // no longer answers.
+  step('the keyring daemon frozen: signing out fails in the vault, the page runs on', async () => {
     const { session } = suite.host;
     const daemons = keyringDaemonsOfThisSession();
     assert.ok(daemons.length > 0, 'the keyring daemon of this session runs');
-    for (const daemon of daemons) process.kill(daemon, 'SIGKILL');
-    await waitFor(() => daemons.every((daemon) => !isAlive(daemon)), {
-      what: 'the keyring daemon to end',
-    });
-    await session.execute(() => {
-      location.hash = '#/profile';
-    });
-    await session.click(await session.find('.profile-menu .menu-trigger'));
-    await session.click(await session.find('.menu-list .sign-out'));
-    await waitFor(() => /WARN {2}vault: clear failed: \S/.test(logText()), {
-      limitMs: 30_000,
-      what: 'the failed clear in the log',
-    });
-    await session.execute(() => {
-      location.hash = '#/';
-    });
-    await session.waitUntil(() => document.querySelectorAll('.item-list .market-card').length > 0, {
-      what: 'the market, the page still answering',
-    });
+    for (const daemon of daemons) process.kill(daemon, 'SIGSTOP');
+    try {
+      await session.execute(() => {
+        location.hash = '#/profile';
+      });
+      await session.click(await session.find('.profile-menu .menu-trigger'));
+      await session.click(await session.find('.menu-list .sign-out'));
+      await waitFor(() => /WARN {2}vault: clear failed: \S/.test(logText()), {
+        limitMs: 30_000,
+        what: 'the failed clear in the log',
+      });
+      await session.execute(() => {
+        location.hash = '#/';
+      });
+      await session.waitUntil(
+        () => document.querySelectorAll('.item-list .market-card').length > 0,
+        { what: 'the market, the page still answering' },
+      );
+    } finally {
+      for (const daemon of daemons) process.kill(daemon, 'SIGCONT');
+    }
   });
 
   step('says what happened and holds no secret', async () => {
