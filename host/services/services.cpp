@@ -47,7 +47,10 @@ void registerClipboard(CommandTable& table) {
   table.add("clipboard_write_text", [](const Json& args, Reply reply) {
     auto text = stringArg(args, "text");
     if (!text) return reply(text.error());
-    if (const auto whole = checkClipboardText(text.value()); !whole) return reply(whole.error());
+    if (const auto whole = checkClipboardText(text.value()); !whole) {
+      log::warning("clipboard: writing failed: " + log::safeText(whole.error().message));
+      return reply(whole.error());
+    }
     const auto written = writeClipboardText(text.value());
     if (!written) {
       log::warning("clipboard: writing failed: " + log::safeText(written.error().message));
