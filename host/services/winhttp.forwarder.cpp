@@ -17,6 +17,7 @@
 #include "cookie_store.hpp"
 #include "forward_rules.hpp"
 #include "forwarder.hpp"
+#include "handle_table.hpp"
 #include "win.trust.hpp"
 #include "win.wide_text.hpp"
 
@@ -63,15 +64,16 @@ struct Exchange {
 
   explicit Exchange(ForwardRequest r) : request(std::move(r)) {}
 
-  std::uint64_t rid = 0;
   ForwardRequest request;  // url and method change when a redirect is followed
+  ExchangeHandles handles;  // guarded by Forwarder::Impl::mutex
 
   // Guarded by Forwarder::Impl::mutex.
   Stage stage = Stage::created;
   bool cancelled = false;
-  std::uint64_t bodyRid = 0;
   long status = 0;
   std::function<void(Result<ResponseHead>)> pendingSend;
+  std::size_t inlineLimit = 0;  // of the pending send
+  std::optional<ResponseHead> heldHead;  // until the small body it takes along has ended
   std::function<void(Result<BodyPiece>)> pendingRead;
   std::string buffer;
   bool complete = false;
@@ -102,8 +104,7 @@ struct Forwarder::Impl {
 
   // Drops both handles of an exchange. Caller holds `mutex`.
   void release(Exchange& ex) {
-    requests.erase(ex.rid);
-    if (ex.bodyRid != 0) bodies.erase(ex.bodyRid);
+    table.release(ex);
     ex.stage = Exchange::Stage::ended;
     ex.roomForMore.notify_all();
   }
@@ -111,12 +112,6 @@ struct Forwarder::Impl {
   // The hop's request handle, taken so that exactly one caller closes it; closing it also ends
   // a blocking call on it in another thread. Taken under `mutex`, closed outside it.
   static InternetPtr takeHandle(Exchange& ex) { return InternetPtr(std::exchange(ex.handle, nullptr)); }
-
-  std::shared_ptr<Exchange> find(const std::map<std::uint64_t, std::shared_ptr<Exchange>>& handles,
-                                 std::uint64_t handle) {
-    const auto it = handles.find(handle);
-    return it == handles.end() ? nullptr : it->second;
-  }
 
   void failSend(const std::shared_ptr<Exchange>& ex, Error failure) {
     std::function<void(Result<ResponseHead>)> done;
@@ -261,14 +256,31 @@ struct Forwarder::Impl {
       if (ex->cancelled) return closeRequest(*ex);
       ex->stage = Exchange::Stage::streaming;
       ex->status = reply->status;
-      ex->bodyRid = nextHandle++;
-      bodies[ex->bodyRid] = ex;
-      head.bodyRid = ex->bodyRid;
-      done = std::exchange(ex->pendingSend, nullptr);
+      head.bodyRid = table.addBody(ex);
+      if (ex->inlineLimit > 0 && !isBodyless(ex->status)) {
+        ex->heldHead = std::move(head);  // answered with its body, or once that outgrows the limit
+      } else {
+        done = std::exchange(ex->pendingSend, nullptr);
+      }
     }
     if (done) done(std::move(head));
     readBody(ex);
     closeRequest(*ex);
+  }
+
+  // The held head's answer once its body has ended or outgrown the limit. Caller holds `mutex`.
+  std::function<void()> heldAnswer(Exchange& ex) {
+    if (!ex.heldHead || !ex.pendingSend) return nullptr;
+    if (ex.buffer.size() <= ex.inlineLimit && !ex.complete && !ex.failure) return nullptr;
+    ResponseHead head = std::move(*ex.heldHead);
+    ex.heldHead.reset();
+    if (ex.buffer.size() <= ex.inlineLimit && ex.complete && !ex.failure) {
+      head.inlineBody.emplace().swap(ex.buffer);
+      release(ex);
+    }
+    return [done = std::exchange(ex.pendingSend, nullptr), head = std::move(head)]() mutable {
+      done(std::move(head));
+    };
   }
 
   void closeRequest(Exchange& ex) {
@@ -291,6 +303,7 @@ struct Forwarder::Impl {
       const bool read = WinHttpReadData(handle, chunk.data(), kReadSize, &got) != 0;
       const DWORD code = read ? 0 : GetLastError();
       std::function<void(Result<BodyPiece>)> done;
+      std::function<void()> headDone;
       Result<BodyPiece> answer = BodyPiece{};
       {
         const std::lock_guard guard(mutex);
@@ -302,6 +315,7 @@ struct Forwarder::Impl {
         } else {
           ex->buffer.append(chunk.data(), got);
         }
+        headDone = heldAnswer(*ex);
         if (ex->pendingRead) {
           done = std::exchange(ex->pendingRead, nullptr);
           if (!ex->buffer.empty()) {
@@ -319,6 +333,7 @@ struct Forwarder::Impl {
         // A bodyless reply (the page reads none) needs its handles no longer once it has ended.
         if (ex->complete && ex->buffer.empty() && !done && isBodyless(ex->status)) release(*ex);
       }
+      if (headDone) headDone();
       if (done) done(std::move(answer));
       if (!read || got == 0) return;
     }
@@ -347,10 +362,8 @@ struct Forwarder::Impl {
   InternetPtr session;
   bool http2 = false;
 
-  std::mutex mutex;  // guards the handle maps and every Exchange's shared part
-  std::map<std::uint64_t, std::shared_ptr<Exchange>> requests;
-  std::map<std::uint64_t, std::shared_ptr<Exchange>> bodies;
-  std::uint64_t nextHandle = 1;
+  std::mutex mutex;  // guards the table and every Exchange's shared part
+  HandleTable<Exchange> table;
 };
 
 Forwarder::Forwarder(ForwarderOptions options) : impl_(std::make_shared<Impl>(std::move(options))) {}
@@ -359,8 +372,7 @@ Forwarder::~Forwarder() {
   std::vector<std::shared_ptr<Exchange>> left;
   {
     const std::lock_guard guard(impl_->mutex);
-    for (auto& [rid, ex] : impl_->requests) left.push_back(ex);
-    for (auto& [rid, ex] : impl_->bodies) left.push_back(ex);
+    left = impl_->table.drain();
   }
   for (auto& ex : left) impl_->cancelExchange(ex);
 }
@@ -373,27 +385,31 @@ Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
   if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed)
     return allowed.error();
   if (!impl_->session) return makeError(ErrorKind::platform, "the system's HTTP client is not available");
+  // The shell serves no body paths on this system yet: bodies go through the bridge.
+  if (request.streamedBodySize)
+    return makeError(ErrorKind::invalid_argument, "bodies are not taken through paths here");
   auto ex = std::make_shared<Exchange>(std::move(request));
   const std::lock_guard guard(impl_->mutex);
-  ex->rid = impl_->nextHandle++;
-  impl_->requests[ex->rid] = ex;
-  return ex->rid;
+  return impl_->table.addRequest(ex);
 }
+
+std::string Forwarder::uploadToken(std::uint64_t) { return {}; }
 
 void Forwarder::begin(std::uint64_t) {}
 
-void Forwarder::send(std::uint64_t rid, std::function<void(Result<ResponseHead>)> done) {
+void Forwarder::send(std::uint64_t rid, SendOptions options, std::function<void(Result<ResponseHead>)> done) {
   std::shared_ptr<Exchange> ex;
   std::optional<Error> refusal;
   {
     const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->requests, rid);
+    ex = impl_->table.request(rid);
     if (!ex) {
       refusal = makeError(ErrorKind::not_found, "unknown request handle");
     } else if (ex->stage != Exchange::Stage::created) {
       refusal = makeError(ErrorKind::invalid_argument, "request already sent");
     } else {
       ex->stage = Exchange::Stage::sending;
+      ex->inlineLimit = options.inlineLimit;
       ex->pendingSend = std::move(done);
     }
   }
@@ -410,7 +426,7 @@ void Forwarder::readBody(std::uint64_t bodyRid, std::function<void(Result<BodyPi
   std::optional<Result<BodyPiece>> answer;
   {
     const std::lock_guard guard(impl_->mutex);
-    const auto ex = impl_->find(impl_->bodies, bodyRid);
+    const auto ex = impl_->table.body(bodyRid);
     if (!ex) {
       answer = makeError(ErrorKind::not_found, "unknown body handle");
     } else if (ex->pendingRead) {
@@ -437,7 +453,7 @@ void Forwarder::cancel(std::uint64_t rid) {
   std::shared_ptr<Exchange> ex;
   {
     const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->requests, rid);
+    ex = impl_->table.request(rid);
   }
   if (ex) impl_->cancelExchange(ex);
 }
@@ -446,9 +462,28 @@ void Forwarder::cancelBody(std::uint64_t bodyRid) {
   std::shared_ptr<Exchange> ex;
   {
     const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->bodies, bodyRid);
+    ex = impl_->table.body(bodyRid);
   }
   if (ex) impl_->cancelExchange(ex);
 }
+
+// No body paths on this system yet: every token is unknown.
+Result<std::uint64_t> Forwarder::takeUpload(std::string_view) {
+  return makeError(ErrorKind::not_found, "unknown body path");
+}
+void Forwarder::writeUpload(std::uint64_t, std::string, std::function<void(Result<Unit>)> accepted) {
+  accepted(makeError(ErrorKind::not_found, "unknown request handle"));
+}
+Result<Unit> Forwarder::finishUpload(std::uint64_t) {
+  return makeError(ErrorKind::not_found, "unknown request handle");
+}
+void Forwarder::dropUpload(std::uint64_t) {}
+Result<std::uint64_t> Forwarder::takeReply(std::string_view) {
+  return makeError(ErrorKind::not_found, "unknown body path");
+}
+void Forwarder::readReply(std::uint64_t bodyRid, std::function<void(Result<BodyPiece>)> done) {
+  readBody(bodyRid, std::move(done));
+}
+void Forwarder::dropReply(std::uint64_t) {}
 
 }  // namespace vorlane::services
