@@ -112,6 +112,13 @@
         stamp();
         if (bytes.length !== size) throw new Error(`floor body of ${bytes.length}`);
       }),
+    schemeSmall: (count) =>
+      block('schemeSmall', count, async () => {
+        stamp();
+        const response = await fetch('/.bench/bytes/16', { cache: 'no-store' });
+        await response.arrayBuffer();
+        stamp();
+      }),
     schemePost: (size) => {
       const bytes = new Uint8Array(size);
       for (let i = 0; i < size; i++) bytes[i] = (i * 2654435761) >>> 24;

@@ -24,6 +24,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const BIG = 10 * 1024 * 1024;
 const UPLOAD = 8 * 1024 * 1024;
+// The largest reply body that comes inline with the send's answer.
+const INLINE = 64 * 1024;
 const SMALL = JSON.stringify({
   code: 0,
   data: { items: [{ id: '1', title: '自行车', price: '120' }] },
@@ -73,6 +75,7 @@ function intervals(words, per) {
 
 function serve(tls, port, http1) {
   const big = Buffer.alloc(BIG, 'v');
+  const mid = Buffer.alloc(INLINE, 'v');
   const answer = (request, response) => {
     if (request.url === '/v1/bench/small') {
       response.writeHead(200, { 'content-type': 'application/json' });
@@ -84,6 +87,9 @@ function serve(tls, port, http1) {
         response.writeHead(200, { 'content-type': 'application/json' });
         response.end(JSON.stringify({ code: 200, data: { size } }));
       });
+    } else if (request.url === '/v1/bench/mid') {
+      response.writeHead(200, { 'content-type': 'application/octet-stream' });
+      response.end(mid);
     } else if (request.url === '/v1/bench/big') {
       response.writeHead(200, { 'content-type': 'application/octet-stream' });
       response.end(big);
@@ -213,6 +219,7 @@ async function main() {
     const n = opts.perBlock;
     const smallUrl = JSON.stringify(`${origin}/v1/bench/small`);
     const bigUrl = JSON.stringify(`${origin}/v1/bench/big`);
+    const midUrl = JSON.stringify(`${origin}/v1/bench/mid`);
     const uploadUrl = JSON.stringify(`${origin}/v1/bench/upload`);
     // Warm-up: connections, code paths.
     await pageBlock(`small(20, ${smallUrl})`, 'small');
@@ -221,6 +228,8 @@ async function main() {
       bare: [],
       noop: [],
       small: [],
+      mid: [],
+      tinyPath: [],
       curl: [],
       big: [],
       bigFloor: [],
@@ -235,6 +244,10 @@ async function main() {
       results.noop.push(...intervals(await pageBlock(`noop(${n})`, 'noop'), 2).map((s) => s[1]));
       results.small.push(...intervals(await pageBlock(`small(${n}, ${smallUrl})`, 'small'), 4));
       results.curl.push(...(await curl.run('small', n)));
+      results.mid.push(...intervals(await pageBlock(`small(${n}, ${midUrl})`, 'small'), 4).map((s) => s[3]));
+      results.tinyPath.push(
+        ...intervals(await pageBlock(`schemeSmall(${n})`, 'schemeSmall'), 2).map((s) => s[1]),
+      );
     }
     // Bodies, alternated with their floors so machine load hits all alike: the host's path, WebKit's
     // own custom-scheme fetch and POST of the same bytes in the same window, plain libcurl.
@@ -310,6 +323,16 @@ async function main() {
     console.log(
       `    path given ${ms(uploadStep(0, 1))}, posted and answered ${ms(uploadStep(1, 2))}, ` +
         `answer read ${ms(uploadStep(2, 3))} (medians)`,
+    );
+    // Where inline stops paying: a body through the path costs one fetch of our origin more
+    // (measured on a 16-byte body) and moves bytes at the path's rate; inline it costs base64.
+    const inlinePerMiB = ((p50(results.mid) - p50(total)) * 1048576) / INLINE;
+    const pathPerMiB = 1000 / p50(results.big);
+    const crossover = (p50(results.tinyPath) / Math.max(1e-9, inlinePerMiB - pathPerMiB)) * 1024;
+    console.log(
+      `  64 KiB reply inline (1 call)     p50 ${ms(p50(results.mid))}; one fetch of a path ${ms(p50(results.tinyPath))}; ` +
+        `inline ${inlinePerMiB.toFixed(1)} ms/MiB vs path ${pathPerMiB.toFixed(1)} ms/MiB: inline pays up to ` +
+        `~${crossover.toFixed(0)} KiB (limit ${INLINE / 1024} KiB)`,
     );
     const perMiB = (cpu) => cpu / opts.bigRounds / (BIG / 1048576);
     console.log(

@@ -28,6 +28,10 @@ class BodyPaths {
  public:
   virtual ~BodyPaths() = default;
 
+  // The shell serves the paths from now on: replies and requests get their tokens. Until then
+  // every body goes through the bridge.
+  virtual void startServing() = 0;
+
   // The exchange whose request body this token is for; the token is used up. not_found for an
   // unknown, used or ended token.
   [[nodiscard]] virtual Result<std::uint64_t> takeUpload(std::string_view token) = 0;

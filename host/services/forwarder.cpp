@@ -1,6 +1,7 @@
 #include "forwarder.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -193,7 +194,7 @@ struct Forwarder::Impl {
       release(ex);
     } else if (bodyless && ex.complete && ex.buffer.empty()) {
       release(ex);  // nothing left that the page would read
-    } else if (!bodyless && options.bodyPaths) {
+    } else if (!bodyless && bodyPaths) {
       head.bodyToken = table.addToken(ex.shared_from_this(), TokenKind::reply);
     }
     return std::make_pair(take(ex.pendingSend), std::move(head));
@@ -619,6 +620,7 @@ struct Forwarder::Impl {
 
   std::mutex mutex;  // guards the table, `inlineWaits`, `tasks`, `stopping` and every Exchange's shared part
   HandleTable<Exchange> table;
+  std::atomic<bool> bodyPaths = false;  // the shell serves them: give out their tokens
   std::vector<std::shared_ptr<Exchange>> inlineWaits;
   std::vector<std::function<void()>> tasks;
   bool stopping = false;
@@ -643,7 +645,7 @@ std::string Forwarder::userAgent() {
 Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
   if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed)
     return allowed.error();
-  if (request.streamedBodySize && !impl_->options.bodyPaths)
+  if (request.streamedBodySize && !impl_->bodyPaths.load())
     return makeError(ErrorKind::invalid_argument, "bodies are not taken through paths here");
   const bool early = startsAtCreate(request.method) && !request.streamedBodySize;
   const bool streamed = request.streamedBodySize.has_value();
@@ -738,6 +740,8 @@ void Forwarder::cancelBody(std::uint64_t bodyRid) {
   }
   if (ex) impl_->cancelExchange(ex);
 }
+
+void Forwarder::startServing() { impl_->bodyPaths = true; }
 
 Result<std::uint64_t> Forwarder::takeUpload(std::string_view token) {
   const std::lock_guard guard(impl_->mutex);

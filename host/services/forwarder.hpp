@@ -45,7 +45,6 @@ struct ForwarderOptions {
   std::string serviceOrigin;
   std::string extraCaPem;  // when not empty, the only authority the service is checked against
   std::filesystem::path cookieFile;
-  bool bodyPaths = false;  // the shell serves the body paths: give out their tokens
 };
 
 // Carries requests to the service origin on one worker thread that drives
@@ -70,6 +69,7 @@ class Forwarder final : public BodyPaths {
   void cancel(std::uint64_t rid);
   void cancelBody(std::uint64_t bodyRid);
 
+  void startServing() override;
   Result<std::uint64_t> takeUpload(std::string_view token) override;
   void writeUpload(std::uint64_t rid, std::string bytes, std::function<void(Result<Unit>)> accepted) override;
   Result<Unit> finishUpload(std::uint64_t rid) override;

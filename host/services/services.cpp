@@ -54,7 +54,6 @@ void registerServices(CommandTable& table, const ServicesOptions& options) {
                                      .serviceOrigin = options.serviceOrigin,
                                      .extraCaPem = options.extraCaPem,
                                      .cookieFile = options.appDataDir / ".cookies",
-                                     .bodyPaths = true,
                                  }));
   registerClipboard(table);
 }

@@ -318,6 +318,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 void registerAppScheme(WebKitWebContext* context, const HostContext& host, std::shared_ptr<BodyPaths> bodies) {
   const std::string scheme(kAppScheme);
+  if (bodies) bodies->startServing();
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(), serve, new SchemeData{&host, std::move(bodies)},
       [](gpointer data) { delete static_cast<SchemeData*>(data); });

@@ -96,6 +96,7 @@ class ForwardingTest : public ::testing::Test {
                                          .extraCaPem = std::move(extraCa),
                                          .cookieFile = cookieFile(),
                                      }));
+    table_->bodyPaths()->startServing();  // as the shell does
   }
 
   std::future<Result<Json>> callAsync(const std::string& command, const Json& args) {
