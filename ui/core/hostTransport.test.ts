@@ -240,6 +240,7 @@ describe('host transport', () => {
       headers: {},
       signal: controller.signal,
     });
+    await vi.waitFor(() => expect(host.commands()).toEqual(['http_fetch']));
     controller.abort();
     await expect(outcome).rejects.toThrow('Request cancelled');
     const ticket = host.calls[0][1].ticket;
