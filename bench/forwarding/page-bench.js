@@ -124,7 +124,11 @@
       for (let i = 0; i < size; i++) bytes[i] = (i * 2654435761) >>> 24;
       return block('schemePost', 1, async () => {
         stamp();
-        const response = await fetch('/.bench/post', { method: 'POST', body: bytes, cache: 'no-store' });
+        const response = await fetch('/.bench/post', {
+          method: 'POST',
+          body: bytes,
+          cache: 'no-store',
+        });
         const text = await response.text();
         stamp();
         if (Number(text) !== size) throw new Error(`floor post of ${text}`);

@@ -244,7 +244,9 @@ async function main() {
       results.noop.push(...intervals(await pageBlock(`noop(${n})`, 'noop'), 2).map((s) => s[1]));
       results.small.push(...intervals(await pageBlock(`small(${n}, ${smallUrl})`, 'small'), 4));
       results.curl.push(...(await curl.run('small', n)));
-      results.mid.push(...intervals(await pageBlock(`small(${n}, ${midUrl})`, 'small'), 4).map((s) => s[3]));
+      results.mid.push(
+        ...intervals(await pageBlock(`small(${n}, ${midUrl})`, 'small'), 4).map((s) => s[3]),
+      );
       results.tinyPath.push(
         ...intervals(await pageBlock(`schemeSmall(${n})`, 'schemeSmall'), 2).map((s) => s[1]),
       );

@@ -37,7 +37,8 @@ class BodyPaths {
   [[nodiscard]] virtual Result<std::uint64_t> takeUpload(std::string_view token) = 0;
   // The next bytes of the body. `accepted` runs once there is room for more (at once, mostly);
   // it fails when the exchange has ended or the bytes pass the size given at create.
-  virtual void writeUpload(std::uint64_t rid, std::string bytes, std::function<void(Result<Unit>)> accepted) = 0;
+  virtual void writeUpload(std::uint64_t rid, std::string bytes,
+                           std::function<void(Result<Unit>)> accepted) = 0;
   // All bytes are in; fails when fewer came than the size given at create.
   [[nodiscard]] virtual Result<Unit> finishUpload(std::uint64_t rid) = 0;
 

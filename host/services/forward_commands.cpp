@@ -126,11 +126,12 @@ void registerForwardCommands(CommandTable& table, std::shared_ptr<Forwarder> for
     if (sendNow) {
       // Created and sent in one call: the answer is the send's.
       tickets->add(*ticket, rid.value());
-      forwarder->send(rid.value(), SendOptions{.inlineLimit = kInlineLimit},
-                      [tickets, ticket = *ticket, done = answerHead(std::move(reply))](Result<ResponseHead> head) {
-                        tickets->remove(ticket);
-                        done(std::move(head));
-                      });
+      forwarder->send(
+          rid.value(), SendOptions{.inlineLimit = kInlineLimit},
+          [tickets, ticket = *ticket, done = answerHead(std::move(reply))](Result<ResponseHead> head) {
+            tickets->remove(ticket);
+            done(std::move(head));
+          });
       return;
     }
     if (streamed) {

@@ -77,7 +77,7 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
 
   explicit Exchange(ForwardRequest r) : request(std::move(r)) {}
 
-  ForwardRequest request;  // url and method change when a redirect is followed
+  ForwardRequest request;   // url and method change when a redirect is followed
   ExchangeHandles handles;  // guarded by Forwarder::Impl::mutex
 
   // Worker thread only.
@@ -288,7 +288,8 @@ struct Forwarder::Impl {
     const auto& method = ex.request.method;
     if (ex.request.streamedBodySize) {
       curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(*ex.request.streamedBodySize));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(*ex.request.streamedBodySize));
       curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
       curl_easy_setopt(easy, CURLOPT_READDATA, &ex);
       if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
@@ -750,7 +751,8 @@ Result<std::uint64_t> Forwarder::takeUpload(std::string_view token) {
   return ex->handles.rid;
 }
 
-void Forwarder::writeUpload(std::uint64_t rid, std::string bytes, std::function<void(Result<Unit>)> accepted) {
+void Forwarder::writeUpload(std::uint64_t rid, std::string bytes,
+                            std::function<void(Result<Unit>)> accepted) {
   std::shared_ptr<Exchange> ex;
   std::optional<Result<Unit>> answer;
   bool unpause = false;

@@ -69,7 +69,7 @@ struct Exchange {
 
   explicit Exchange(ForwardRequest r) : request(std::move(r)) {}
 
-  ForwardRequest request;  // url and method change when a redirect is followed
+  ForwardRequest request;   // url and method change when a redirect is followed
   ExchangeHandles handles;  // guarded by Forwarder::Impl::mutex
 
   // Guarded by Forwarder::Impl::mutex.
@@ -77,7 +77,7 @@ struct Exchange {
   bool cancelled = false;
   long status = 0;
   std::function<void(Result<ResponseHead>)> pendingSend;
-  std::size_t inlineLimit = 0;  // of the pending send
+  std::size_t inlineLimit = 0;           // of the pending send
   std::optional<ResponseHead> heldHead;  // until the small body it takes along has ended
   std::function<void(Result<BodyPiece>)> pendingRead;
   bool readKeepsFailure = false;  // the pending read came through a body path
@@ -548,7 +548,8 @@ Result<std::uint64_t> Forwarder::takeUpload(std::string_view token) {
   return ex->handles.rid;
 }
 
-void Forwarder::writeUpload(std::uint64_t rid, std::string bytes, std::function<void(Result<Unit>)> accepted) {
+void Forwarder::writeUpload(std::uint64_t rid, std::string bytes,
+                            std::function<void(Result<Unit>)> accepted) {
   std::optional<Result<Unit>> answer;
   {
     const std::lock_guard guard(impl_->mutex);

@@ -35,7 +35,8 @@ class ReplyStream final : public IStream {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISequentialStream) || IsEqualIID(iid, IID_IStream)) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISequentialStream) ||
+        IsEqualIID(iid, IID_IStream)) {
       *out = static_cast<IStream*>(this);
       AddRef();
       return S_OK;
@@ -76,7 +77,8 @@ class ReplyStream final : public IStream {
   // Only "where am I" and a rewind that changes nothing: the body is read once, in order.
   HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
     const std::lock_guard guard(mutex_);
-    const bool stay = move.QuadPart == 0 && (origin == STREAM_SEEK_CUR || (origin == STREAM_SEEK_SET && position_ == 0));
+    const bool stay =
+        move.QuadPart == 0 && (origin == STREAM_SEEK_CUR || (origin == STREAM_SEEK_SET && position_ == 0));
     if (!stay) return STG_E_INVALIDFUNCTION;
     if (position) position->QuadPart = position_;
     return S_OK;
@@ -168,7 +170,8 @@ struct Upload : std::enable_shared_from_this<Upload> {
 
 }  // namespace
 
-void serveBodyPath(wv2::ICoreWebView2Environment* environment, wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
+void serveBodyPath(wv2::ICoreWebView2Environment* environment,
+                   wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
                    wv2::ICoreWebView2WebResourceRequest* request, const std::string& path,
                    const std::string& appOrigin, const std::shared_ptr<BodyPaths>& bodies) {
   const auto notFound = [&] { answer(environment, args, 404, L"Not Found"); };

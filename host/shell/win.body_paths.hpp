@@ -12,7 +12,8 @@ namespace vorlane::shell {
 // `bodies`: a GET with a stream fed piece by piece as the forwarder gets them, a POST by handing
 // the request's content over piece by piece (the answer waits on a deferral until all is in).
 // Anything else, an unknown or used token, or another origin's request gets a bare 404.
-void serveBodyPath(wv2::ICoreWebView2Environment* environment, wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
+void serveBodyPath(wv2::ICoreWebView2Environment* environment,
+                   wv2::ICoreWebView2WebResourceRequestedEventArgs* args,
                    wv2::ICoreWebView2WebResourceRequest* request, const std::string& path,
                    const std::string& appOrigin, const std::shared_ptr<BodyPaths>& bodies);
 

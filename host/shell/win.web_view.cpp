@@ -239,7 +239,8 @@ HRESULT WebView::serve(wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
   const std::string url = toUtf8(uri.value());
 
   ComPtr<wv2::ICoreWebView2WebResourceResponse> response;
-  if (const auto path = requestPath(url); originOf(url) == host_.appOrigin && path.starts_with(kBodyPathPrefix)) {
+  if (const auto path = requestPath(url);
+      originOf(url) == host_.appOrigin && path.starts_with(kBodyPathPrefix)) {
     serveBodyPath(environment_.get(), args, request.get(), path, host_.appOrigin,
                   commands_ ? commands_->bodyPaths() : nullptr);
     return S_OK;

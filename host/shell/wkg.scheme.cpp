@@ -83,9 +83,7 @@ struct VorlaneBodyStreamClass {
 GType vorlane_body_stream_get_type();
 G_DEFINE_TYPE(VorlaneBodyStream, vorlane_body_stream, G_TYPE_INPUT_STREAM)
 
-BodyStreamState& stateOf(gpointer stream) {
-  return *reinterpret_cast<VorlaneBodyStream*>(stream)->state;
-}
+BodyStreamState& stateOf(gpointer stream) { return *reinterpret_cast<VorlaneBodyStream*>(stream)->state; }
 
 // Answers `task` from the piece in hand (0 at the end). Takes the task's reference.
 void answerFromPiece(BodyStreamState& state, GTask* task, void* buffer, std::size_t count) {
@@ -160,8 +158,8 @@ gssize bodyStreamReadFinish(GInputStream* /*stream*/, GAsyncResult* result, GErr
 }
 
 // WebKit reads asynchronously only; a blocking read would stall the UI thread.
-gssize bodyStreamRead(GInputStream* /*stream*/, void* /*buffer*/, gsize /*count*/, GCancellable* /*cancellable*/,
-                      GError** error) {
+gssize bodyStreamRead(GInputStream* /*stream*/, void* /*buffer*/, gsize /*count*/,
+                      GCancellable* /*cancellable*/, GError** error) {
   g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, "read the body asynchronously");
   return -1;
 }
@@ -262,8 +260,8 @@ void serveUpload(WebKitURISchemeRequest* request, const std::shared_ptr<BodyPath
                  std::string_view token) {
   const auto rid = bodies->takeUpload(token);
   if (!rid) return notFound(request);
-  auto upload = std::make_unique<Upload>(Upload{retain(request), adopt(webkit_uri_scheme_request_get_http_body(request)),
-                                                bodies, rid.value()});
+  auto upload = std::make_unique<Upload>(
+      Upload{retain(request), adopt(webkit_uri_scheme_request_get_http_body(request)), bodies, rid.value()});
   if (!upload->body) upload->body = bytesStream({});  // an empty body
   readUpload(std::move(upload));
 }
@@ -316,12 +314,13 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void registerAppScheme(WebKitWebContext* context, const HostContext& host, std::shared_ptr<BodyPaths> bodies) {
+void registerAppScheme(WebKitWebContext* context, const HostContext& host,
+                       std::shared_ptr<BodyPaths> bodies) {
   const std::string scheme(kAppScheme);
   if (bodies) bodies->startServing();
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), serve, new SchemeData{&host, std::move(bodies)},
-      [](gpointer data) { delete static_cast<SchemeData*>(data); });
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve,
+                                         new SchemeData{&host, std::move(bodies)},
+                                         [](gpointer data) { delete static_cast<SchemeData*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -298,7 +298,7 @@ describe('bodies as bytes', () => {
     expect(host.commands()).toEqual(['http_fetch']);
   });
 
-  it('fails a failed path read with the host\'s error text and frees the body', async () => {
+  it("fails a failed path read with the host's error text and frees the body", async () => {
     host.bodyComes = 'path';
     stubPathFetch(async () => {
       throw new TypeError('Load failed');
@@ -324,7 +324,9 @@ describe('bodies as bytes', () => {
     stubPathFetch(
       ({ init }) =>
         new Promise((_resolve, reject) =>
-          init?.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
+          init?.signal?.addEventListener('abort', () =>
+            reject(new DOMException('aborted', 'AbortError')),
+          ),
         ),
     );
     const reply = await hostTransport({
@@ -358,7 +360,11 @@ describe('bodies as bytes', () => {
     expect(create[1].bodySize).toBe(posted.length);
     // The picture's bytes are in the posted body unchanged.
     const start = posted.findIndex(
-      (_, i) => posted[i] === picture[0] && posted[i + 1] === picture[1] && posted[i + 2] === picture[2] && posted[i + 3] === picture[3],
+      (_, i) =>
+        posted[i] === picture[0] &&
+        posted[i + 1] === picture[1] &&
+        posted[i + 2] === picture[2] &&
+        posted[i + 3] === picture[3],
     );
     expect(Array.from(posted.subarray(start, start + picture.length))).toEqual(Array.from(picture));
   });
@@ -366,7 +372,9 @@ describe('bodies as bytes', () => {
   it('fails an upload whose path refused the body, and cancels it', async () => {
     host.reply('{"code":0,"data":1}');
     host.handlers.http_fetch_send = () =>
-      new Promise((_resolve, reject) => (host.onCancel = () => reject(new Error('Request cancelled'))));
+      new Promise(
+        (_resolve, reject) => (host.onCancel = () => reject(new Error('Request cancelled'))),
+      );
     stubPathFetch(async () => bytesResponse(new Uint8Array(0), 404));
     const body = 'x'.repeat(INLINE_REQUEST_BODY_LIMIT + 1);
     await expect(
@@ -384,8 +392,7 @@ describe('bodies as bytes', () => {
   it('sends a large body as base64 when the host takes none through paths', async () => {
     host.reply('{"code":0,"data":1}');
     host.handlers.http_fetch = async (args) => {
-      if (args.bodySize !== undefined)
-        throw new Error('bodies are not taken through paths here');
+      if (args.bodySize !== undefined) throw new Error('bodies are not taken through paths here');
       return host.sendAnswer();
     };
     const body = 'y'.repeat(INLINE_REQUEST_BODY_LIMIT + 1);

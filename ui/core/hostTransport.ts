@@ -286,7 +286,9 @@ async function sendWithUpload(
     throw cancelled();
   }
   let uploadError: Error | null = null;
-  fetch(created.bodyPath, { method: 'POST', body, signal, cache: 'no-store' }).then(
+  // Our encoders make plain (not shared) buffers, which is what a fetch body takes.
+  const bytes = body as Uint8Array<ArrayBuffer>;
+  fetch(created.bodyPath, { method: 'POST', body: bytes, signal, cache: 'no-store' }).then(
     (response) => {
       if (response.ok) return;
       uploadError = new Error(`network error: the body was refused (${response.status})`);

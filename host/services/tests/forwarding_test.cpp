@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../core/scope.hpp"
 #include "../../core/body_paths.hpp"
+#include "../../core/scope.hpp"
 #include "base64.hpp"
 #include "forward_commands.hpp"
 #include "tls_test_server.hpp"
@@ -173,8 +173,10 @@ class ForwardingTest : public ::testing::Test {
   Result<Unit> write(std::uint64_t rid, std::string bytes) {
     std::promise<Result<Unit>> promise;
     auto future = promise.get_future();
-    paths().writeUpload(rid, std::move(bytes), [&promise](Result<Unit> done) { promise.set_value(std::move(done)); });
-    if (future.wait_for(60s) != std::future_status::ready) return makeError(ErrorKind::platform, "not accepted");
+    paths().writeUpload(rid, std::move(bytes),
+                        [&promise](Result<Unit> done) { promise.set_value(std::move(done)); });
+    if (future.wait_for(60s) != std::future_status::ready)
+      return makeError(ErrorKind::platform, "not accepted");
     return future.get();
   }
 
@@ -301,17 +303,17 @@ class ForwardingTest : public ::testing::Test {
     s.Get("/v1/paced", [this](const httplib::Request& request, httplib::Response& response) {
       const int count = std::stoi(request.get_param_value("count"));
       const auto size = std::stoul(request.get_param_value("size"));
-      response.set_chunked_content_provider("application/octet-stream",
-                                            [this, count, size](std::size_t, httplib::DataSink& sink) {
-                                              const int index = paced_.next();
-                                              if (index < 0) return false;
-                                              if (index >= count) {
-                                                sink.done();
-                                                return true;
-                                              }
-                                              const auto piece = pattern(size * count).substr(index * size, size);
-                                              return sink.write(piece.data(), piece.size());
-                                            });
+      response.set_chunked_content_provider(
+          "application/octet-stream", [this, count, size](std::size_t, httplib::DataSink& sink) {
+            const int index = paced_.next();
+            if (index < 0) return false;
+            if (index >= count) {
+              sink.done();
+              return true;
+            }
+            const auto piece = pattern(size * count).substr(index * size, size);
+            return sink.write(piece.data(), piece.size());
+          });
     });
     // Some bytes, then the connection breaks.
     s.Get("/v1/broken", [](const httplib::Request&, httplib::Response& response) {
@@ -825,7 +827,8 @@ TEST_F(ForwardingTest, AReplyWhosePiecesArriveSlowlyIsPassedOnPieceByPiece) {
   constexpr int kPieces = 5;
   constexpr std::size_t kPiece = 100 * 1024;
   paced_.allow(1);
-  const auto answer = fetchAtOnce("/v1/paced?count=" + std::to_string(kPieces) + "&size=" + std::to_string(kPiece));
+  const auto answer =
+      fetchAtOnce("/v1/paced?count=" + std::to_string(kPieces) + "&size=" + std::to_string(kPiece));
   ASSERT_TRUE(answer.ok()) << answer.error().message;
   const auto bodyRid = paths().takeReply(tokenOf(answer.value()));
   ASSERT_TRUE(bodyRid.ok());
@@ -857,7 +860,8 @@ TEST_F(ForwardingTest, AReplyDroppedMidStreamStopsAndIsFreed) {
   // A read waits for the next piece when the reader goes: it ends, and so does the exchange.
   std::promise<Result<BodyPiece>> waiting;
   auto waited = waiting.get_future();
-  paths().readReply(bodyRid.value(), [&waiting](Result<BodyPiece> piece) { waiting.set_value(std::move(piece)); });
+  paths().readReply(bodyRid.value(),
+                    [&waiting](Result<BodyPiece> piece) { waiting.set_value(std::move(piece)); });
   paths().dropReply(bodyRid.value());
   ASSERT_EQ(waited.wait_for(30s), std::future_status::ready);
   const auto cut = waited.get();
@@ -879,7 +883,8 @@ TEST_F(ForwardingTest, CancelBodyStopsAPathReadMidStream) {
   ASSERT_TRUE(readReply(bodyRid.value()).ok());
   std::promise<Result<BodyPiece>> waiting;
   auto waited = waiting.get_future();
-  paths().readReply(bodyRid.value(), [&waiting](Result<BodyPiece> piece) { waiting.set_value(std::move(piece)); });
+  paths().readReply(bodyRid.value(),
+                    [&waiting](Result<BodyPiece> piece) { waiting.set_value(std::move(piece)); });
   ASSERT_TRUE(call("http_fetch_cancel_body", {{"rid", bodyRid.value()}}).ok());
   ASSERT_EQ(waited.wait_for(30s), std::future_status::ready);
   EXPECT_FALSE(waited.get().ok());

@@ -1,11 +1,12 @@
 // The handle table both forwarders keep their exchanges in.
+#include "handle_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 #include "../../core/body_paths.hpp"
-#include "handle_table.hpp"
 
 namespace vorlane::services {
 namespace {
@@ -97,7 +98,8 @@ TEST(HandleTableTest, DrainHandsOverEveryExchangeOnce) {
   table.addBody(bodyOnly);  // its body outlives the request handle
 
   const auto all = table.drain();
-  EXPECT_EQ(std::set(all.begin(), all.end()), (std::set<std::shared_ptr<Entry>>{requestOnly, both, bodyOnly}));
+  EXPECT_EQ(std::set(all.begin(), all.end()),
+            (std::set<std::shared_ptr<Entry>>{requestOnly, both, bodyOnly}));
   EXPECT_EQ(all.size(), 3u);
   EXPECT_TRUE(table.empty());
 }

@@ -92,7 +92,8 @@ class RequestHeaders final : public Object<ICoreWebView2HttpRequestHeaders> {
  public:
   explicit RequestHeaders(std::wstring origin) : origin_(std::move(origin)) {}
   HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
-    if (!name || lstrcmpiW(name, L"Origin") != 0 || origin_.empty()) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    if (!name || lstrcmpiW(name, L"Origin") != 0 || origin_.empty())
+      return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     return taskCopy(origin_, value);
   }
   HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR, ICoreWebView2HttpHeadersCollectionIterator**) override {
@@ -104,7 +105,9 @@ class RequestHeaders final : public Object<ICoreWebView2HttpRequestHeaders> {
   }
   HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator**) override {
+    return E_NOTIMPL;
+  }
 
  private:
   std::wstring origin_;
@@ -119,9 +122,10 @@ class Request final : public Object<ICoreWebView2WebResourceRequest> {
   HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override { return taskCopy(details_.method, method); }
   HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
-    *content = details_.method == L"GET" ? nullptr
-                                          : SHCreateMemStream(reinterpret_cast<const BYTE*>(details_.body.data()),
-                                                              static_cast<UINT>(details_.body.size()));
+    *content = details_.method == L"GET"
+                   ? nullptr
+                   : SHCreateMemStream(reinterpret_cast<const BYTE*>(details_.body.data()),
+                                       static_cast<UINT>(details_.body.size()));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
@@ -150,7 +154,9 @@ class ResourceDeferral final : public Object<ICoreWebView2Deferral> {
 class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   explicit ResourceArgs(std::wstring uri, FakeResourceRequest details = {})
-      : request_(ComPtr<ICoreWebView2WebResourceRequest>::adopt(new Request(std::move(uri), std::move(details)))) {}
+      : request_(
+            ComPtr<ICoreWebView2WebResourceRequest>::adopt(new Request(std::move(uri), std::move(details)))) {
+  }
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
     deferred_ = true;
     *deferral = new ResourceDeferral(completed_);

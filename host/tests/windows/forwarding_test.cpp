@@ -232,8 +232,8 @@ TEST_F(WindowsForwardingTest, OnlyTheDevServiceAuthorityIsTrusted) {
 }
 
 // Created and sent in one call: a small body comes whole with the answer, a larger one is read
-// through the bridge (this system serves no body paths yet, so a body the page would post
-// through one is refused and goes as base64).
+// through the bridge until the shell serves the body paths (and a body the page would post
+// through one is refused: it goes as base64).
 TEST_F(WindowsForwardingTest, ASmallRequestIsOneCallAndALargeBodyIsReadInPieces) {
   const auto atOnce = [&](const std::string& path, std::uint64_t ticket) {
     return call("http_fetch", {{"method", "GET"},
@@ -277,8 +277,9 @@ TEST_F(WindowsForwardingTest, BodiesGoAsBytesThroughTheirPathsOnceTheShellServes
     std::promise<Result<BodyPiece>> promise;
     auto future = promise.get_future();
     paths.readReply(bodyRid, [&promise](Result<BodyPiece> piece) { promise.set_value(std::move(piece)); });
-    return future.wait_for(60s) == std::future_status::ready ? future.get()
-                                                             : Result<BodyPiece>(makeError(ErrorKind::platform, "no piece"));
+    return future.wait_for(60s) == std::future_status::ready
+               ? future.get()
+               : Result<BodyPiece>(makeError(ErrorKind::platform, "no piece"));
   };
   const auto tokenOf = [](const Json& answer) {
     const auto token = bodyPathToken(answer.value("bodyPath", std::string()));
@@ -317,11 +318,12 @@ TEST_F(WindowsForwardingTest, BodiesGoAsBytesThroughTheirPathsOnceTheShellServes
   // Uploads of 0 bytes and of 10 MiB, written in pieces.
   for (const std::size_t size : {std::size_t{0}, std::size_t{10} << 20}) {
     SCOPED_TRACE(size);
-    const auto created = call("http_fetch", {{"method", "POST"},
-                                             {"url", origin_ + "/dev/http/echo"},
-                                             {"headers", Json::array({Json::array({"Content-Type", "text/plain"})})},
-                                             {"body", nullptr},
-                                             {"bodySize", size}});
+    const auto created =
+        call("http_fetch", {{"method", "POST"},
+                            {"url", origin_ + "/dev/http/echo"},
+                            {"headers", Json::array({Json::array({"Content-Type", "text/plain"})})},
+                            {"body", nullptr},
+                            {"bodySize", size}});
     ASSERT_TRUE(created.ok()) << created.error().message;
     const auto upload = created.value()["rid"].get<std::uint64_t>();
     auto sending = callAsync("http_fetch_send", {{"rid", upload}, {"inline", true}});
@@ -362,10 +364,10 @@ TEST_F(WindowsForwardingTest, BodiesGoAsBytesThroughTheirPathsOnceTheShellServes
 
   // An upload cancelled mid-body ends its send.
   const auto cancelled = call("http_fetch", {{"method", "POST"},
-                                            {"url", origin_ + "/dev/http/echo"},
-                                            {"headers", Json::array()},
-                                            {"body", nullptr},
-                                            {"bodySize", 1 << 20}});
+                                             {"url", origin_ + "/dev/http/echo"},
+                                             {"headers", Json::array()},
+                                             {"body", nullptr},
+                                             {"bodySize", 1 << 20}});
   ASSERT_TRUE(cancelled.ok()) << cancelled.error().message;
   const auto cancelledRid = cancelled.value()["rid"].get<std::uint64_t>();
   auto pending = callAsync("http_fetch_send", {{"rid", cancelledRid}});

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <thread>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "../fixture_assets.hpp"
@@ -79,7 +79,8 @@ class ScriptedBodies final : public BodyPaths {
 
   void startServing() override { serving = true; }
   Result<std::uint64_t> takeUpload(std::string_view token) override { return take(uploadTokens_, token); }
-  void writeUpload(std::uint64_t rid, std::string bytes, std::function<void(Result<Unit>)> accepted) override {
+  void writeUpload(std::uint64_t rid, std::string bytes,
+                   std::function<void(Result<Unit>)> accepted) override {
     {
       const std::lock_guard guard(mutex_);
       uploads_[rid] += bytes;
@@ -103,7 +104,9 @@ class ScriptedBodies final : public BodyPaths {
     piece.end = reply.offset >= reply.body.size();
     if (!piece.end) piece.bytes = reply.body.substr(reply.offset, reply.pieceSize);
     reply.offset += piece.bytes.size();
-    std::thread([done = std::move(done), piece = std::move(piece)]() mutable { done(std::move(piece)); }).detach();
+    std::thread([done = std::move(done), piece = std::move(piece)]() mutable {
+      done(std::move(piece));
+    }).detach();
   }
   void dropReply(std::uint64_t bodyRid) override {
     const std::lock_guard guard(mutex_);
@@ -123,7 +126,8 @@ class ScriptedBodies final : public BodyPaths {
     std::string token = std::to_string(++tokens_);
     return std::string(32 - token.size(), 'a') + token;
   }
-  Result<std::uint64_t> take(std::map<std::string, std::uint64_t, std::less<>>& tokens, std::string_view token) {
+  Result<std::uint64_t> take(std::map<std::string, std::uint64_t, std::less<>>& tokens,
+                             std::string_view token) {
     const std::lock_guard guard(mutex_);
     const auto it = tokens.find(token);
     if (it == tokens.end()) return makeError(ErrorKind::not_found, "unknown body path");
