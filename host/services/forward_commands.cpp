@@ -48,7 +48,7 @@ Result<ForwardRequest> parseRequest(const Json& args) {
   if (!method) return method.error();
   auto url = stringArg(args, "url");
   if (!url) return url.error();
-  ForwardRequest request{std::move(method.value()), std::move(url.value()), {}, std::nullopt};
+  ForwardRequest request{std::move(method.value()), std::move(url.value()), {}, std::nullopt, std::nullopt};
 
   const auto headers = args.find("headers");
   if (headers != args.end() && !headers->is_null()) {

@@ -327,7 +327,7 @@ struct Forwarder::Impl {
 
     // Like a browser's response URL: the request URL after redirects, without its fragment.
     ResponseHead head{reply->status, reply->statusText, ex->request.url.substr(0, ex->request.url.find('#')),
-                      reply->headers, 0};
+                      reply->headers, 0, {}, {}};
     std::function<void(Result<ResponseHead>)> done;
     {
       const std::lock_guard guard(mutex);

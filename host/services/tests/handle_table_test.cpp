@@ -116,7 +116,7 @@ TEST(BodyPathTest, OnlyAWellFormedTokenUnderThePrefixIsABodyPath) {
            "/.forward/" + token + "/",
            "/.forward/../" + token,
            "/forward/" + token,
-           "/index.html",
+           std::string("/index.html"),
        }) {
     EXPECT_FALSE(bodyPathToken(path).has_value()) << path;
   }
