@@ -149,9 +149,9 @@ class ForwardingTest : public ::testing::Test {
   }
 
   Result<BodyPiece> readReply(std::uint64_t bodyRid) {
-    std::promise<Result<BodyPiece>> promise;
-    auto future = promise.get_future();
-    paths().readReply(bodyRid, [&promise](Result<BodyPiece> piece) { promise.set_value(std::move(piece)); });
+    auto promise = std::make_shared<std::promise<Result<BodyPiece>>>();
+    auto future = promise->get_future();
+    paths().readReply(bodyRid, [promise](Result<BodyPiece> piece) { promise->set_value(std::move(piece)); });
     if (future.wait_for(60s) != std::future_status::ready) return makeError(ErrorKind::platform, "no piece");
     return future.get();
   }
@@ -171,10 +171,10 @@ class ForwardingTest : public ::testing::Test {
   }
 
   Result<Unit> write(std::uint64_t rid, std::string bytes) {
-    std::promise<Result<Unit>> promise;
-    auto future = promise.get_future();
+    auto promise = std::make_shared<std::promise<Result<Unit>>>();
+    auto future = promise->get_future();
     paths().writeUpload(rid, std::move(bytes),
-                        [&promise](Result<Unit> done) { promise.set_value(std::move(done)); });
+                        [promise](Result<Unit> done) { promise->set_value(std::move(done)); });
     if (future.wait_for(60s) != std::future_status::ready)
       return makeError(ErrorKind::platform, "not accepted");
     return future.get();
@@ -291,6 +291,7 @@ class ForwardingTest : public ::testing::Test {
           [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     s.Get("/v1/big", [](const httplib::Request& request, httplib::Response& response) {
       const auto size = std::stoul(request.get_param_value("size"));
+      if (size == 0) return response.set_content("", "application/octet-stream");
       auto data = std::make_shared<std::string>(pattern(size));
       response.set_content_provider(size, "application/octet-stream",
                                     [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -783,7 +784,7 @@ TEST_F(ForwardingTest, HundredSmallGetsAtOnceAllComplete) {
                                                {"headers", Json::array()},
                                                {"body", nullptr},
                                                {"send", true},
-                                               {"ticket", 1000 + i}}));
+                                               {"ticket", 1000u + i}}));
   }
   for (int i = 0; i < kCount; ++i) {
     const auto answer = settle(answers[i]);
@@ -992,7 +993,7 @@ TEST_F(ForwardingTest, UploadPathsRefuseUsedTokensOtherKindsAndWrongSizes) {
                                         {"url", server_.origin() + "/v1/echo"},
                                         {"headers", Json::array()},
                                         {"body", base64Encode("x")},
-                                        {"bodySize", 1}});
+                                        {"bodySize", 1u}});
   EXPECT_FALSE(both.ok());
   EXPECT_EQ(posts_, 0);
 }
@@ -1004,13 +1005,13 @@ TEST_F(ForwardingTest, AOneCallExchangeIsCancelledByItsTicket) {
                                           {"headers", Json::array()},
                                           {"body", nullptr},
                                           {"send", true},
-                                          {"ticket", 77}});
+                                          {"ticket", 77u}});
   gate_.waitEntered();
-  ASSERT_TRUE(call("http_fetch_cancel", {{"ticket", 77}}).ok());
+  ASSERT_TRUE(call("http_fetch_cancel", {{"ticket", 77u}}).ok());
   const auto sent = settle(sending);
   ASSERT_FALSE(sent.ok());
   EXPECT_EQ(sent.error().message, "Request cancelled");
-  EXPECT_TRUE(call("http_fetch_cancel", {{"ticket", 77}}).ok());  // after its end: nothing happens
+  EXPECT_TRUE(call("http_fetch_cancel", {{"ticket", 77u}}).ok());  // after its end: nothing happens
   gate_.release();
   EXPECT_TRUE(fetch("/v1/hello").ok());
 }

@@ -263,7 +263,7 @@ TEST_F(WindowsForwardingTest, ASmallRequestIsOneCallAndALargeBodyIsReadInPieces)
                                             {"url", origin_ + "/dev/http/echo"},
                                             {"headers", Json::array()},
                                             {"body", nullptr},
-                                            {"bodySize", 10}});
+                                            {"bodySize", 10u}});
   ASSERT_FALSE(streamed.ok());
   EXPECT_EQ(streamed.error().message, "bodies are not taken through paths here");
 }
@@ -367,7 +367,7 @@ TEST_F(WindowsForwardingTest, BodiesGoAsBytesThroughTheirPathsOnceTheShellServes
                                              {"url", origin_ + "/dev/http/echo"},
                                              {"headers", Json::array()},
                                              {"body", nullptr},
-                                             {"bodySize", 1 << 20}});
+                                             {"bodySize", 1u << 20}});
   ASSERT_TRUE(cancelled.ok()) << cancelled.error().message;
   const auto cancelledRid = cancelled.value()["rid"].get<std::uint64_t>();
   auto pending = callAsync("http_fetch_send", {{"rid", cancelledRid}});
