@@ -282,7 +282,8 @@ TEST_F(WindowsForwardingTest, BodiesGoAsBytesThroughTheirPathsOnceTheShellServes
                : Result<BodyPiece>(makeError(ErrorKind::platform, "no piece"));
   };
   const auto tokenOf = [](const Json& answer) {
-    const auto token = bodyPathToken(answer.value("bodyPath", std::string()));
+    const auto path = answer.value("bodyPath", std::string());
+    const auto token = bodyPathToken(path);
     return token ? std::string(*token) : std::string();
   };
 
