@@ -352,6 +352,7 @@ describe('mall', () => {
     assert.equal(await payment.locator('.checkout-pay-amount strong').innerText(), total);
 
     const check = payment.getByRole('button', { name: '确认支付结果' });
+    await check.scrollIntoViewIfNeeded();
     const checkBox = await check.boundingBox();
     await check.click();
     await payment.locator('text=暂未确认支付完成。').waitFor();

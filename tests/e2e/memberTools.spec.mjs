@@ -91,6 +91,10 @@ describe('member tools', () => {
     const field = dialog().getByRole('textbox', { name: '充值卡号' });
     const submit = dialog().getByRole('button', { name: '充值', exact: true });
     // The result lines come above the form without moving it from under the pointer.
+    // As first opened: the Tab round above scrolled the list.
+    await dialog()
+      .locator('.tools-body')
+      .evaluate((body) => body.scrollTo(0, 0));
     const submitBox = await submit.boundingBox();
     await submit.click();
     await error().filter({ hasText: '请输入充值卡号。' }).waitFor();

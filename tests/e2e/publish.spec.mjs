@@ -202,6 +202,7 @@ describe('publish', () => {
         { name: 'note.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') },
       ]);
     const submit = dialog().locator('.publish-submit');
+    await submit.scrollIntoViewIfNeeded();
     const submitBox = await submit.boundingBox();
     await submit.click();
     await dialog().locator('.publish-error', { hasText: '发布失败，草稿已保留。' }).waitFor();
