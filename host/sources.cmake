@@ -17,7 +17,8 @@ set(VORLANE_HOST_CORE_SOURCES
   ${_host}/core/window_theme.cpp
   ${_host}/core/log.cpp
   ${_host}/core/page_recovery.cpp
-  ${_host}/core/host_context.cpp)
+  ${_host}/core/host_context.cpp
+  ${_host}/core/body_paths.cpp)
 # Request and text rules, the cookie file's lines and the forwarding commands.
 set(VORLANE_SERVICES_RULES_SOURCES
   ${_host}/services/base64.cpp
