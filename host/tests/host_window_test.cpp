@@ -580,6 +580,12 @@ TEST_F(HostWindowTest, ClipboardRefusesATextTooLargeToPaste) {
   EXPECT_EQ(copy("'x'.repeat(16 * 1024 * 1024 + 1)"),
             Json({{"error", "text too large for the clipboard (more than 16 MiB)"}}));
   EXPECT_EQ(pasteElsewhere(), "链接 https://example.com/i/2");
+  // At the cap, another program gets all of it.
+  ASSERT_EQ(copy("'x'.repeat(16 * 1024 * 1024)"), Json({{"ok", nullptr}}));
+  const auto pasted = pasteElsewhere();
+  ASSERT_TRUE(pasted.has_value()) << "nothing pasted within 10 s";
+  EXPECT_EQ(pasted->size(), std::size_t{16} << 20);
+  EXPECT_EQ(pasted->find_first_not_of('x'), std::string::npos);
 }
 
 }  // namespace
