@@ -28,7 +28,9 @@ TEST(ForwardRules, SendsOnlyTheMethodsAPageMeans) {
     request.url = std::string(kOrigin) + "/v1/used_home/index";
     const auto checked = checkForwardRequest(request, kOrigin);
     EXPECT_EQ(checked.ok(), c.sent) << ::testing::PrintToString(c.method);
-    if (!checked.ok()) EXPECT_FALSE(checked.error().message.empty());
+    if (!checked.ok()) {
+      EXPECT_FALSE(checked.error().message.empty());
+    }
   }
 }
 
