@@ -1,5 +1,6 @@
 #include "wkg.script_dialogs.hpp"
 
+#include <cstring>
 #include <utility>
 
 #include "wkg.automation.hpp"
@@ -46,6 +47,16 @@ gboolean ScriptDialogs::onScriptDialog(WebKitWebView* /*view*/, WebKitScriptDial
   std::shared_ptr<WebKitScriptDialog> held(webkit_script_dialog_ref(dialog), webkit_script_dialog_unref);
   const char* fallback =
       *kind == ScriptDialogKind::prompt ? webkit_script_dialog_prompt_get_default_text(dialog) : nullptr;
+  // Enter would return a cut text as if the user had typed it: the prompt is not shown at all.
+  if (fallback != nullptr && !ScriptDialogWindow::fieldHolds(fallback)) {
+    g_printerr(
+        "vorlane: a prompt was answered as cancelled: its default text "
+        "(%zu bytes) does not fit "
+        "the field\n",
+        std::strlen(fallback));
+    answer(held.get(), *kind, false, {});
+    return TRUE;
+  }
   const auto layout = scriptDialogLayout(*kind, dialogs->title_, webkit_script_dialog_get_message(dialog),
                                          fallback ? fallback : "", *dialogs->labels_);
   dialogs->shown_ = std::make_unique<ScriptDialogWindow>(

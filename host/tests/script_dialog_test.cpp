@@ -69,7 +69,8 @@ TEST(ScriptDialog, LabelsThatShowNothingHoldControlsOrSpillAreRefused) {
   };
   for (const auto& c : cases) {
     const auto labels = dialogLabelsFrom(Json{{"accept", c.label}, {"cancel", "取消"}});
-    EXPECT_EQ(labels.ok(), c.taken) << Json(c.label).dump().substr(0, 80);
+    EXPECT_EQ(labels.ok(), c.taken)
+        << Json(c.label).dump(-1, ' ', false, Json::error_handler_t::replace).substr(0, 80);
     if (!labels.ok()) {
       EXPECT_EQ(labels.error().kind, ErrorKind::invalid_argument);
       EXPECT_NE(labels.error().message.find("`accept`"), std::string::npos) << labels.error().message;
@@ -89,11 +90,30 @@ TEST(ScriptDialog, AVeryLongMessageIsCutAndMarked) {
   ASSERT_LE(message.size(), 64 * 1024 + 3);
   ASSERT_TRUE(message.ends_with("\u2026"));
   const auto kept = message.substr(0, message.size() - 3);
-  EXPECT_EQ(kept.size() % 6, 0U);
+  EXPECT_EQ(kept.size(), 64 * 1024 / 3 * 3);  // whole characters only
   EXPECT_TRUE(chinese.starts_with(kept));
 
   const std::string fits(64 * 1024, 'y');
   EXPECT_EQ(scriptDialogLayout(confirm, "Vorlane", fits, "", kKorean).message, fits);
+}
+
+// The message takes what the work area leaves beside the dialog's other parts, and scrolls there.
+TEST(ScriptDialog, TheMessageAreaLeavesRoomForTheButtons) {
+  struct Case {
+    int workArea;
+    int others;
+    int least;
+    int limit;
+  };
+  const Case cases[] = {
+      {1080, 200, 60, 880},
+      {1040, 1000, 60, 60},  // a tiny screen still shows a few lines
+      {600, 700, 40, 40},
+      {2160, 0, 60, 2160},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(messageAreaLimit(c.workArea, c.others, c.least), c.limit) << c.workArea << " " << c.others;
+  }
 }
 
 TEST(ScriptDialog, EachKindShowsItsButtonsAndOnlyThePromptAField) {
