@@ -513,7 +513,7 @@ TEST_F(HostWindowTest, APromptWhoseDefaultTheFieldWouldCutAnswersAsCancelled) {
 TEST_F(HostWindowTest, LabelsThatShowNothingAreRefusedAndTheEarlierOnesStay) {
   waitForPage();
   reloadWith("ko", "light");
-  for (const std::string bad : {std::string("\n\n"), std::string("\r"), std::string("\u200b"),
+  for (const std::string& bad : {std::string("\n\n"), std::string("\r"), std::string("\u200b"),
                                 std::string("\u3000"), std::string("A\0B", 3), std::string(1 << 20, 'x')}) {
     const auto dialogLabels = invoke("window_dialog_labels", {{"accept", bad}, {"cancel", "취소"}});
     EXPECT_TRUE(dialogLabels.contains("error")) << Json(bad).dump().substr(0, 40);
