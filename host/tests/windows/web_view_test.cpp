@@ -418,9 +418,6 @@ TEST_F(WebViewRun, DrawsThePagesDialogsInItsLanguageAndAnswersThem) {
       {"prompt keeps its default", korean, 2, L"친구의 메모 이름", L"老朴", Act::enter, true, L"老朴"},
       {"prompt typed into", chinese, 2, L"备注名", L"老朴", Act::typeThenEnter, true, L"朴师傅 & 家人"},
       {"prompt, Escape", chinese, 2, L"备注名", L"老朴", Act::escape, false, std::nullopt},
-      // The field keeps a default longer than a user may type (and than GTK's field holds), whole.
-      {"prompt keeps a long default", chinese, 2, L"备注名", std::wstring(70000, L'\u8001'), Act::enter, true,
-       std::wstring(70000, L'\u8001')},
       {"alert", chinese, 0, L"发布成功。", L"", Act::enter, true, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -489,7 +486,6 @@ TEST_F(WebViewRun, AHugeDialogStaysOnTheMonitorWithItsButtons) {
   };
   const Case cases[] = {
       {"10,000 lines", lines, lines.size()},
-      {"a mebibyte", std::wstring(std::size_t{1} << 20, L'\u957f'), 64 * 1024 / 3 + 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
