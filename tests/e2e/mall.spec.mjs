@@ -335,7 +335,7 @@ describe('mall', () => {
     await dialog.waitFor({ state: 'detached' });
   });
 
-  it('shows the stock left once an order from the detail is placed', async () => {
+  it('shows the stock left once an order from the detail is bought', async () => {
     const stockOf = async () =>
       Number((await detail().locator('.mall-detail-store').innerText()).match(/库存 (\d+) 件/)[1]);
     const before = await stockOf();
@@ -346,10 +346,12 @@ describe('mall', () => {
     await dialog.locator('.checkout-total').waitFor();
     await dialog.getByRole('button', { name: '提交订单' }).click();
     const payment = page.getByRole('dialog', { name: '安全支付' });
-    await payment.getByRole('img', { name: '支付二维码' }).waitFor();
-    // The service has reserved the goods; the detail that stays on screen says so.
-    await payment.getByRole('button', { name: '稍后支付' }).click();
+    const qr = payment.getByRole('img', { name: '支付二维码' });
+    await qr.waitFor();
+    await payInSimulator(browser.context, '1', await qr.getAttribute('data-qr-content'));
+    await payment.getByRole('button', { name: '确认支付结果' }).click();
     await payment.waitFor({ state: 'detached' });
+    // The goods were taken from the stock; the detail that stays on screen says so.
     await detail()
       .locator('.mall-detail-store', { hasText: `库存 ${before - quantity} 件` })
       .waitFor();
