@@ -20,6 +20,7 @@ enum ApiCode : int {
   kQueryTooLong = 414,
   kTooMany = 429,
   kServiceFault = 500,
+  kNotImplemented = 501,
 };
 
 // A failure of one request, with its text in both languages; the dispatcher
