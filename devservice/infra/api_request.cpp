@@ -199,7 +199,7 @@ std::string ApiRequest::text(const std::string& name, std::size_t maxBytes) cons
   if (it == params.end()) return "";
   auto value = trim(it->second);
   if (value.size() > maxBytes) {
-    throw ApiError(kBadRequest, "参数 " + name + " 过长", "매개변수 " + name + " 이(가) 너무 깁니다");
+    throw ApiError(kBadRequest, "参数 " + name + " 过长", name + " 매개변수가 너무 깁니다");
   }
   // Stored as sent, such a text would show as replacement marks or end early wherever it is read.
   if (!isUtf8(value) || hasInnerNul(value)) {
