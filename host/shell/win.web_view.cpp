@@ -74,6 +74,7 @@ WebView::WebView(HWND parent, const RuntimeInstall& runtime, const WebViewOption
       self_(std::make_shared<WebView*>(this)) {}
 
 void WebView::startRuntime() {
+  if (!retried_) sinceStart_ = log::Stopwatch();
   std::weak_ptr<WebView*> self = self_;
   auto done = Handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
                       wv2::ICoreWebView2Environment*>::make([self](HRESULT result,
@@ -129,7 +130,7 @@ HRESULT WebView::onEnvironment(HRESULT result, wv2::ICoreWebView2Environment* en
     }
     return S_OK;
   }
-  log::info("web view: environment ready");
+  log::info("start: WebView2 environment ready in " + std::to_string(sinceStart_.ms()) + " ms");
   environment_ = ComPtr<wv2::ICoreWebView2Environment>::retain(environment);
   std::weak_ptr<WebView*> self = self_;
   auto done =
@@ -153,7 +154,7 @@ HRESULT WebView::onController(HRESULT result, wv2::ICoreWebView2Controller* cont
     fail(StartStep::controller, FAILED(got) ? got : E_POINTER);
     return S_OK;
   }
-  log::info("web view: controller ready");
+  log::info("start: WebView2 controller ready in " + std::to_string(sinceStart_.ms()) + " ms");
   *replyTarget_ = view_;
   // Files dropped on the window stay with the shell: the page has no drop targets.
   if (const auto dropControl = controller_.query<wv2::ICoreWebView2Controller4>()) {
@@ -225,6 +226,11 @@ void WebView::configure() {
               wv2::ICoreWebView2NewWindowRequestedEventArgs*>::make(forward(&WebView::onNewWindow))
           .get(),
       &token);
+  view_->add_NavigationCompleted(
+      Handler<wv2::ICoreWebView2NavigationCompletedEventHandler, wv2::ICoreWebView2*,
+              wv2::ICoreWebView2NavigationCompletedEventArgs*>::make(forward(&WebView::onPageLoaded))
+          .get(),
+      &token);
   view_->add_ProcessFailed(
       Handler<wv2::ICoreWebView2ProcessFailedEventHandler, wv2::ICoreWebView2*,
               wv2::ICoreWebView2ProcessFailedEventArgs*>::make(forward(&WebView::onProcessFailed))
@@ -242,7 +248,7 @@ void WebView::addScripts(std::size_t next) {
       fail(StartStep::navigation, navigated);
       return;
     }
-    log::info("web view: first navigation started");
+    log::info("start: first navigation started in " + std::to_string(sinceStart_.ms()) + " ms");
     loaded_ = true;
     return;
   }

@@ -14,6 +14,7 @@
 #include "core/dispatcher.hpp"
 #include "core/edit_menu.hpp"
 #include "core/host_context.hpp"
+#include "core/log.hpp"
 #include "core/script_dialog.hpp"
 #include "core/window_theme.hpp"
 #include "wv2.com.hpp"
@@ -94,6 +95,7 @@ class WebView {
   // win.web_view_recovery.cpp: the runtime's processes failing, and what brings the page back.
   enum class Recovery { reload, restartRuntime };
   HRESULT onProcessFailed(wv2::ICoreWebView2ProcessFailedEventArgs* args);
+  HRESULT onPageLoaded(wv2::ICoreWebView2NavigationCompletedEventArgs* args);
   void recover(Recovery recovery);
   void watchUnresponsive();
   void reloadPage();

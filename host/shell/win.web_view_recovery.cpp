@@ -77,6 +77,23 @@ HRESULT WebView::onProcessFailed(wv2::ICoreWebView2ProcessFailedEventArgs* args)
   return S_OK;
 }
 
+HRESULT WebView::onPageLoaded(wv2::ICoreWebView2NavigationCompletedEventArgs* args) {
+  BOOL success = FALSE;
+  int status = 0;
+  args->get_IsSuccess(&success);
+  if (!success) {
+    args->get_WebErrorStatus(&status);
+    log::warning("web view: a page load failed (web error status " + std::to_string(status) + ")");
+    return S_OK;
+  }
+  if (!pageShown_) {
+    pageShown_ = true;
+    log::info("start: first page load done " + std::to_string(sinceStart_.ms()) +
+              " ms after the runtime started");
+  }
+  return S_OK;
+}
+
 // Not inside the runtime's event: closing its controller there pulls the ground from under it.
 void WebView::recover(Recovery recovery) {
   if (recovering_) return;  // one failure can be reported more than once
@@ -158,6 +175,7 @@ void WebView::restartRuntime() {
   controller_.reset();
   environment_.reset();
   loaded_ = false;
+  pageShown_ = false;
   retried_ = false;
   probing_ = false;
   log::info("web view: starting the runtime again in the same window");

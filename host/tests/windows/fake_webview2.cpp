@@ -455,6 +455,22 @@ class Settings final : public Object<ICoreWebView2Settings> {
 #undef VORLANE_FAKE_SETTING
 };
 
+class NavigationDoneArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+    *success = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* status) override {
+    *status = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    *id = 1;
+    return S_OK;
+  }
+};
+
 class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
  public:
   explicit ProcessFailedArgs(int kind) : kind_(kind) {}
@@ -547,6 +563,13 @@ class View final : public Object<ICoreWebView2_11> {
     if (failsNow(L"navigation")) return kFakeNavigationError;
     theLog().navigations.emplace_back(uri);
     noteEvent("navigate");
+    // Our pages load at once: the page's files come from the shell's own handler.
+    auto self = ComPtr<View>::retain(this);
+    later([self] {
+      auto args = ComPtr<NavigationDoneArgs>::adopt(new NavigationDoneArgs());
+      const auto handlers = self->navigationDone;
+      for (const auto& handler : handlers) handler->Invoke(self.get(), args.get());
+    });
     scripted::pageLoaded();
     return S_OK;
   }
@@ -601,8 +624,10 @@ class View final : public Object<ICoreWebView2_11> {
   HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_HistoryChanged(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(UnusedHandler*, EventToken*) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                    EventToken*) override {
+    navigationDone.push_back(ComPtr<ICoreWebView2NavigationCompletedEventHandler>::retain(handler));
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventToken) override { return E_NOTIMPL; }
@@ -674,6 +699,7 @@ class View final : public Object<ICoreWebView2_11> {
   Handlers<ICoreWebView2ScriptDialogOpeningEventHandler> dialogs;
   Handlers<ICoreWebView2ContextMenuRequestedEventHandler> menus;
   Handlers<ICoreWebView2ProcessFailedEventHandler> processFailed;
+  Handlers<ICoreWebView2NavigationCompletedEventHandler> navigationDone;
 };
 #undef VORLANE_FAKE_UNUSED
 
