@@ -69,6 +69,7 @@ target_link_libraries(vorlane_services PUBLIC vorlane_host_core
 add_library(vorlane_shell STATIC
   ${host}/shell/wv2.runtime.cpp
   ${host}/shell/win.text.cpp
+  ${host}/shell/win.shell_log.cpp
   ${host}/shell/win.no_runtime.cpp
   ${host}/shell/win.web_view.cpp
   ${host}/shell/win.web_view_recovery.cpp

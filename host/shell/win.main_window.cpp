@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/app_data.hpp"
-#include "core/log.hpp"
 #include "win.no_runtime.hpp"
+#include "win.shell_log.hpp"
 #include "win.text.hpp"
 #include "win.window_theme.hpp"
 

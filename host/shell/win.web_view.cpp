@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "core/bridge_answer.hpp"
-#include "core/log.hpp"
 #include "core/origin.hpp"
 #include "core/permissions.hpp"
 #include "core/win.ui_thread.hpp"
 #include "embedded.hpp"
+#include "win.shell_log.hpp"
 #include "win.text.hpp"
 
 namespace vorlane::shell {

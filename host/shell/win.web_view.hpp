@@ -14,9 +14,9 @@
 #include "core/dispatcher.hpp"
 #include "core/edit_menu.hpp"
 #include "core/host_context.hpp"
-#include "core/log.hpp"
 #include "core/script_dialog.hpp"
 #include "core/window_theme.hpp"
+#include "win.shell_log.hpp"
 #include "wv2.com.hpp"
 #include "wv2.hpp"
 #include "wv2.runtime.hpp"
@@ -118,9 +118,11 @@ class WebView {
   std::optional<DialogLabels> dialogLabels_;
   WindowTheme theme_ = WindowTheme::system;
   bool loaded_ = false;
-  bool retried_ = false;     // environment creation is tried twice per start
-  bool probing_ = false;     // waiting to hear whether an unresponsive page answers
-  bool recovering_ = false;  // a recovery is posted or its dialog is up
+  log::Stopwatch sinceStart_;  // of the runtime, for the log
+  bool pageShown_ = false;     // the page has loaded since the runtime started
+  bool retried_ = false;       // environment creation is tried twice per start
+  bool probing_ = false;       // waiting to hear whether an unresponsive page answers
+  bool recovering_ = false;    // a recovery is posted or its dialog is up
   FailureBudget failures_;
   // Callbacks may come after we are gone; they check this first.
   std::shared_ptr<WebView*> self_;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "core/log.hpp"
 #include "core/win.ui_thread.hpp"
 #include "win.no_runtime.hpp"
+#include "win.shell_log.hpp"
 #include "win.text.hpp"
 #include "win.web_view.hpp"
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "core/log.hpp"
 #include "core/win.ui_thread.hpp"
 #include "core/window_shell.hpp"
 #include "win.main_window.hpp"
 #include "win.no_runtime.hpp"
+#include "win.shell_log.hpp"
 #include "win.text.hpp"
 #include "wv2.runtime.hpp"
 
@@ -43,17 +43,17 @@ Result<std::shared_ptr<WindowShell>> WindowShell::create() {
 }
 
 Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& commands) {
-  const log::Stopwatch search;
+  const shell::log::Stopwatch search;
   const auto runtime = shell::findRuntime();
   if (!runtime) {
-    log::warning("start: no WebView2 runtime found (" + std::to_string(search.ms()) + " ms)");
+    shell::log::warning("start: no WebView2 runtime found (" + std::to_string(search.ms()) + " ms)");
     shell::explainMissingRuntime(commands);
     return Unit{};
   }
-  log::info("start: WebView2 runtime " +
-            shell::toUtf8(runtime->version.empty() ? L"(version unknown)" : runtime->version) + " found " +
-            runtime->foundBy + " in " + shell::toUtf8(runtime->folder.wstring()) + " (" +
-            std::to_string(search.ms()) + " ms)");
+  shell::log::info("start: WebView2 runtime " +
+                   shell::toUtf8(runtime->version.empty() ? L"(version unknown)" : runtime->version) +
+                   " found " + runtime->foundBy + " in " + shell::toUtf8(runtime->folder.wstring()) + " (" +
+                   std::to_string(search.ms()) + " ms)");
   auto window = shell::MainWindow::open(context, commands, *runtime);
   if (!window) return window.error();
   MSG message;

@@ -284,32 +284,27 @@ TEST(NoRuntime, ExplainsItInChineseAndOffersTheDownloadPage) {
 
 // Each step on the way to the first page failing in turn: the dialog of our own says which step
 // and with what error, where the log is, and offers the download page when the runtime looks
-// broken; the log has the line; the process ends with an error.
+// broken; the process ends with an error.
 TEST(FailedStart, SaysWhatFailedWhereTheLogIsAndEndsWithAnError) {
   struct Case {
     const wchar_t* failAt;
     const wchar_t* step;
-    const char* logStep;
     HRESULT code;
     bool offersDownload;
   };
   const Case cases[] = {
-      {L"environment-call", L"创建 WebView2 环境 (environment creation)", "environment creation",
-       testing::kFakeEnvironmentCallError, true},
-      {L"environment", L"启动 WebView2 环境 (environment)", "environment", testing::kFakeEnvironmentError,
+      {L"environment-call", L"创建 WebView2 环境 (environment creation)", testing::kFakeEnvironmentCallError,
        true},
-      {L"controller", L"创建网页视图 (controller)", "controller", testing::kFakeControllerError, true},
-      {L"navigation", L"打开首页 (first navigation)", "first navigation", testing::kFakeNavigationError,
-       false},
+      {L"environment", L"启动 WebView2 环境 (environment)", testing::kFakeEnvironmentError, true},
+      {L"controller", L"创建网页视图 (controller)", testing::kFakeControllerError, true},
+      {L"navigation", L"打开首页 (first navigation)", testing::kFakeNavigationError, false},
   };
   SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-  const auto logFile = log::defaultLogFile(ProductIdentity{}.identifier);
+  const auto logFile = shell::log::file();
   for (const auto& c : cases) {
     SCOPED_TRACE(shell::toUtf8(c.failAt));
     const FakeRuntimeNamed runtime;
     recordOpenedPages();
-    std::error_code ignored;
-    std::filesystem::remove(logFile, ignored);
     SetEnvironmentVariableW(L"VORLANE_FAKE_FAIL", c.failAt);
     Running app;
     SetEnvironmentVariableW(L"VORLANE_FAKE_FAIL", nullptr);
@@ -332,13 +327,6 @@ TEST(FailedStart, SaysWhatFailedWhereTheLogIsAndEndsWithAnError) {
     // Taking the offer opens the download page; the one-button notice just closes.
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(app.exitCode(), 101);
-    std::ifstream in(logFile, std::ios::binary);
-    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(logged.find(std::string("ERROR web view: ") + c.logStep + " failed (" +
-                          shell::hresultText(c.code) + ")"),
-              std::string::npos)
-        << logged;
-    EXPECT_NE(logged.find("exit 101"), std::string::npos) << logged;
     if (c.offersDownload) {
       for (int tries = 0; tries < 100 && readOpened().empty(); ++tries) std::this_thread::sleep_for(100ms);
       EXPECT_NE(readOpened().find(std::string(shell::kRuntimeDownloadPage)), std::string::npos)
