@@ -15,7 +15,8 @@ set(VORLANE_HOST_CORE_SOURCES
   ${_host}/core/edit_menu.cpp
   ${_host}/core/script_dialog.cpp
   ${_host}/core/window_theme.cpp
-  ${_host}/core/host_context.cpp)
+  ${_host}/core/host_context.cpp
+  ${_host}/core/body_paths.cpp)
 # Request and text rules, the cookie file's lines and the forwarding commands.
 set(VORLANE_SERVICES_RULES_SOURCES
   ${_host}/services/base64.cpp

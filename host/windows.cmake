@@ -73,6 +73,7 @@ add_library(vorlane_shell STATIC
   ${host}/shell/win.no_runtime.cpp
   ${host}/shell/win.web_view.cpp
   ${host}/shell/win.web_view_recovery.cpp
+  ${host}/shell/win.body_paths.cpp
   ${host}/shell/win.page_prompts.cpp
   ${host}/shell/win.script_dialog.cpp
   ${host}/shell/win.edit_menu.cpp

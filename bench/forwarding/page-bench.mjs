@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Page-timed forwarding bench: in the host's real window (release build, the probe preloaded),
-// a small GET through the bridge against plain libcurl, the no-op bridge call against WebKit's
-// bare script-message reply in the same window, and a 10 MiB body end to end into the page.
-// Blocks alternate (bare, no-op, host GET, libcurl GET) so machine load hits all alike.
+// a small GET in one bridge call against plain libcurl and WebKit's bare script-message reply in
+// the same window; a 10 MiB reply into the page and an 8 MiB upload from it, each against
+// WebKit's own custom-scheme fetch or POST of the same bytes in the same window and plain
+// libcurl. Blocks alternate so machine load hits all alike; ends with one summary line.
 //
 //   node bench/forwarding/page-bench.mjs [--build DIR] [--blocks N] [--per-block N]
 //
@@ -23,6 +24,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const BIG = 10 * 1024 * 1024;
 const UPLOAD = 8 * 1024 * 1024;
+// The largest reply body that comes inline with the send's answer.
+const INLINE = 64 * 1024;
 const SMALL = JSON.stringify({
   code: 0,
   data: { items: [{ id: '1', title: '自行车', price: '120' }] },
@@ -42,7 +45,6 @@ function options(argv) {
     else if (argv[i] === '--blocks') result.blocks = Math.max(1, Number(argv[++i]));
     else if (argv[i] === '--per-block') result.perBlock = Math.max(1, Number(argv[++i]));
     else if (argv[i] === '--http1') result.http1 = true;
-    else if (argv[i] === '--trace') result.trace = true;
     else if (argv[i] === '--big-rounds') result.bigRounds = Math.max(1, Number(argv[++i]));
     else throw new Error(`unknown option ${argv[i]}`);
   }
@@ -73,6 +75,7 @@ function intervals(words, per) {
 
 function serve(tls, port, http1) {
   const big = Buffer.alloc(BIG, 'v');
+  const mid = Buffer.alloc(INLINE, 'v');
   const answer = (request, response) => {
     if (request.url === '/v1/bench/small') {
       response.writeHead(200, { 'content-type': 'application/json' });
@@ -84,6 +87,9 @@ function serve(tls, port, http1) {
         response.writeHead(200, { 'content-type': 'application/json' });
         response.end(JSON.stringify({ code: 200, data: { size } }));
       });
+    } else if (request.url === '/v1/bench/mid') {
+      response.writeHead(200, { 'content-type': 'application/octet-stream' });
+      response.end(mid);
     } else if (request.url === '/v1/bench/big') {
       response.writeHead(200, { 'content-type': 'application/octet-stream' });
       response.end(big);
@@ -213,6 +219,7 @@ async function main() {
     const n = opts.perBlock;
     const smallUrl = JSON.stringify(`${origin}/v1/bench/small`);
     const bigUrl = JSON.stringify(`${origin}/v1/bench/big`);
+    const midUrl = JSON.stringify(`${origin}/v1/bench/mid`);
     const uploadUrl = JSON.stringify(`${origin}/v1/bench/upload`);
     // Warm-up: connections, code paths.
     await pageBlock(`small(20, ${smallUrl})`, 'small');
@@ -221,135 +228,125 @@ async function main() {
       bare: [],
       noop: [],
       small: [],
+      mid: [],
+      tinyPath: [],
       curl: [],
       big: [],
+      bigFloor: [],
       curlBig: [],
       upload: [],
       uploadSteps: [],
+      uploadFloor: [],
       curlUpload: [],
     };
     for (let b = 0; b < opts.blocks; b++) {
       results.bare.push(...intervals(await pageBlock(`bare(${n})`, 'bare'), 2).map((s) => s[1]));
       results.noop.push(...intervals(await pageBlock(`noop(${n})`, 'noop'), 2).map((s) => s[1]));
-      results.small.push(...intervals(await pageBlock(`small(${n}, ${smallUrl})`, 'small'), 5));
+      results.small.push(...intervals(await pageBlock(`small(${n}, ${smallUrl})`, 'small'), 4));
       results.curl.push(...(await curl.run('small', n)));
+      results.mid.push(
+        ...intervals(await pageBlock(`small(${n}, ${midUrl})`, 'small'), 4).map((s) => s[3]),
+      );
+      results.tinyPath.push(
+        ...intervals(await pageBlock(`schemeSmall(${n})`, 'schemeSmall'), 2).map((s) => s[1]),
+      );
     }
-    // CPU time too: on a loaded machine the wall-clock rate says more about the load.
+    // Bodies, alternated with their floors so machine load hits all alike: the host's path, WebKit's
+    // own custom-scheme fetch and POST of the same bytes in the same window, plain libcurl.
     let hostCpu = 0;
-    let hostUiCpu = 0;
     let curlCpu = 0;
     for (let b = 0; b < opts.bigRounds; b++) {
       let before = treeCpuMs(app.pid);
-      const uiBefore = treeCpuMs.root;
-      const [stamps] = intervals(await pageBlock(`big(1, ${bigUrl}, ${BIG})`, 'big'), 5);
+      const [stamps] = intervals(await pageBlock(`big(1, ${bigUrl}, ${BIG})`, 'big'), 4);
       hostCpu += treeCpuMs(app.pid) - before;
-      hostUiCpu += treeCpuMs.root - uiBefore;
-      results.big.push(BIG / 1048576 / (stamps[4] / 1000));
+      results.big.push(BIG / 1048576 / (stamps[2] / 1000));
+      const [floor] = intervals(await pageBlock(`schemeBig(${BIG})`, 'schemeBig'), 2);
+      results.bigFloor.push(BIG / 1048576 / (floor[1] / 1000));
       before = treeCpuMs(curl.pid);
       results.curlBig.push(...(await curl.run('big', 1)));
       curlCpu += treeCpuMs(curl.pid) - before;
-    }
 
-    // An 8 MiB image-sized upload, carried as the page carries a file (base64 into the bridge).
-    for (let b = 0; b < opts.bigRounds; b++) {
-      const [stamps] = intervals(
-        await pageBlock(`upload(1, ${uploadUrl}, ${UPLOAD})`, 'upload'),
-        4,
-      );
-      results.upload.push(UPLOAD / 1048576 / (stamps[3] / 1000));
-      results.uploadSteps.push(stamps);
+      const [up] = intervals(await pageBlock(`upload(1, ${uploadUrl}, ${UPLOAD})`, 'upload'), 4);
+      results.upload.push(UPLOAD / 1048576 / (up[3] / 1000));
+      results.uploadSteps.push(up);
+      const [postFloor] = intervals(await pageBlock(`schemePost(${UPLOAD})`, 'schemePost'), 2);
+      results.uploadFloor.push(UPLOAD / 1048576 / (postFloor[1] / 1000));
       results.curlUpload.push(...(await curl.run(`upload`, `1 ${UPLOAD}`)));
     }
-    if (opts.trace) {
-      const trace = (await pageBlock(`trace(${bigUrl})`, 'trace')).map(Number);
-      const steps = [];
-      for (let i = 0; i + 3 <= trace.length; i += 3)
-        steps.push(
-          `read ${(trace[i + 1] - trace[i]).toFixed(1)} + decode ${(trace[i + 2] - trace[i + 1]).toFixed(1)}` +
-            (i + 3 < trace.length ? ` + gap ${(trace[i + 3] - trace[i + 2]).toFixed(1)}` : ''),
-        );
-      console.log(`10 MiB body, ms per piece: ${steps.join('; ')}`);
-      const sizes = [];
-      for (let i = 0; i < steps.length; i++) sizes.push((await app.next('piece', 1000))[0]);
-      console.log(`  answer sizes (characters): ${sizes.join(' ')}`);
-    }
-    const total = results.small.map((s) => s[4]);
+
+    const total = results.small.map((s) => s[3]);
     const phase = (i, j) => results.small.map((s) => s[j] - s[i]);
     const p50 = (values) => percentile(values, 50);
     const p99 = (values) => percentile(values, 99);
+    const spread = (values, digits = 1) =>
+      `min ${Math.min(...values).toFixed(digits)} median ${p50(values).toFixed(digits)} ` +
+      `max ${Math.max(...values).toFixed(digits)}`;
     console.log(
-      `page-timed forwarding in the host's window, ${results.small.length} GETs per side:`,
+      `page-timed forwarding in the host's window, ${results.small.length} GETs per side, ` +
+        `${opts.bigRounds} rounds of bodies:`,
     );
     console.log(
-      `  bare script-message round trip   p50 ${ms(p50(results.bare))}  p99 ${ms(p99(results.bare))}`,
+      `  bare script-message round trip   p50 ${ms(p50(results.bare))}  p99 ${ms(p99(results.bare))}  ` +
+        `(${spread(results.bare, 3)} ms)`,
     );
     console.log(
       `  no-op bridge call                p50 ${ms(p50(results.noop))}  p99 ${ms(p99(results.noop))}` +
-        `  ratio of p50s ${(p50(results.noop) / p50(results.bare)).toFixed(2)} (target <= 1.05)`,
+        `  ratio of p50s ${(p50(results.noop) / p50(results.bare)).toFixed(2)}`,
     );
     console.log(
-      `  small GET through the bridge     p50 ${ms(p50(total))}  p99 ${ms(p99(total))}` +
-        `  (targets: p50 <= 2.0 ms, p99 <= 4 ms)`,
+      `  small GET from the page (1 call) p50 ${ms(p50(total))}  p99 ${ms(p99(total))}  ` +
+        `(${spread(total, 3)} ms; targets: p50 <= 1.2 ms, p99 <= 4 ms)`,
     );
     console.log(
-      `    http_fetch ${ms(p50(phase(0, 1)))}, http_fetch_send ${ms(p50(phase(1, 2)))}, ` +
-        `reads ${ms(p50(phase(2, 3)))}, text ${ms(p50(phase(3, 4)))} (p50 of each step)`,
+      `    call ${ms(p50(phase(0, 1)))}, body ${ms(p50(phase(1, 2)))}, text ${ms(p50(phase(2, 3)))} ` +
+        `(p50 of each step)`,
     );
     console.log(
       `  small GET with plain libcurl     p50 ${ms(p50(results.curl))}  p99 ${ms(p99(results.curl))}`,
     );
     console.log(
       `  added by the host path           p50 ${ms(p50(total) - p50(results.curl))}; ` +
-        `floor (libcurl + four bare round trips + 0.5 ms) ${ms(p50(results.curl) + 4 * p50(results.bare) + 0.5)}`,
+        `libcurl + one bare round trip ${ms(p50(results.curl) + p50(results.bare))}`,
     );
-    const median = (values) => percentile(values, 50);
+    const ratio = (a, b) => (p50(a) / p50(b)).toFixed(2);
     console.log(
-      `  10 MiB body into the page        ${median(results.big).toFixed(1)} MiB/s (target >= 150); ` +
-        `plain libcurl ${median(results.curlBig).toFixed(1)} MiB/s; runs ${results.big.map((r) => r.toFixed(0)).join(' ')}`,
+      `  10 MiB reply into the page       ${spread(results.big)} MiB/s; ratio to the floor ` +
+        `${ratio(results.big, results.bigFloor)} (target >= 0.8)`,
     );
+    console.log(`    floor: custom-scheme fetch    ${spread(results.bigFloor)} MiB/s`);
+    console.log(`    plain libcurl GET             ${spread(results.curlBig)} MiB/s`);
     console.log(
-      `  8 MiB upload from the page       ${median(results.upload).toFixed(1)} MiB/s; plain libcurl ` +
-        `${median(results.curlUpload).toFixed(1)} MiB/s; ratio ${(median(results.upload) / median(results.curlUpload)).toFixed(2)} ` +
-        `(target >= 0.8)`,
+      `  8 MiB upload from the page       ${spread(results.upload)} MiB/s; ratio to the floor ` +
+        `${ratio(results.upload, results.uploadFloor)} (target >= 0.8)`,
     );
-    const uploadStep = (i, j) => median(results.uploadSteps.map((t) => t[j] - t[i]));
+    console.log(`    floor: custom-scheme POST     ${spread(results.uploadFloor)} MiB/s`);
+    console.log(`    plain libcurl POST            ${spread(results.curlUpload)} MiB/s`);
+    const uploadStep = (i, j) => p50(results.uploadSteps.map((t) => t[j] - t[i]));
     console.log(
-      `    encoded and handed over ${ms(uploadStep(0, 1))}, sent and answered ${ms(uploadStep(1, 2))}, ` +
+      `    path given ${ms(uploadStep(0, 1))}, posted and answered ${ms(uploadStep(1, 2))}, ` +
         `answer read ${ms(uploadStep(2, 3))} (medians)`,
     );
-    // WebKit's floor for the same bytes: bare replies of the same text in pieces, decoded the
-    // page's way (base64 to bytes, bytes to text).
-    const floors = {};
-    for (const piece of [256 * 1024, 4 * 1024 * 1024]) {
-      let cpu = 0;
-      const rates = [];
-      let ui = 0;
-      for (let b = 0; b < opts.bigRounds; b++) {
-        const before = treeCpuMs(app.pid);
-        const uiBefore = treeCpuMs.root;
-        const [stamps] = intervals(await pageBlock(`bareBig(${BIG}, ${piece})`, 'bareBig'), 2);
-        cpu += treeCpuMs(app.pid) - before;
-        ui += treeCpuMs.root - uiBefore;
-        rates.push(BIG / 1048576 / (stamps[1] / 1000));
-      }
-      floors[piece] = {
-        rate: median(rates),
-        cpu: cpu / opts.bigRounds / (BIG / 1048576),
-        ui: ui / opts.bigRounds / (BIG / 1048576),
-      };
-    }
-    const perMiB = (cpu) => cpu / opts.bigRounds / (BIG / 1048576);
-    for (const [piece, floor] of Object.entries(floors)) {
-      console.log(
-        `  10 MiB as bare replies           ${floor.rate.toFixed(1)} MiB/s, CPU ${floor.cpu.toFixed(1)} ms per MiB ` +
-          `(UI process ${floor.ui.toFixed(1)}) ` +
-          `(pieces of ${Number(piece) / 1024} KiB of text: WebKit's own floor for this text)`,
-      );
-    }
+    // Where inline stops paying: a body through the path costs one fetch of our origin more
+    // (measured on a 16-byte body) and moves bytes at the path's rate; inline it costs base64.
+    const inlinePerMiB = ((p50(results.mid) - p50(total)) * 1048576) / INLINE;
+    const pathPerMiB = 1000 / p50(results.big);
+    const crossover = (p50(results.tinyPath) / Math.max(1e-9, inlinePerMiB - pathPerMiB)) * 1024;
     console.log(
-      `  CPU per MiB (all processes)      host ${perMiB(hostCpu).toFixed(1)} ms (UI process ${perMiB(hostUiCpu).toFixed(1)}), ` +
-        `plain libcurl ${perMiB(curlCpu).toFixed(1)} ms; MiB/s on one free core would be at most ` +
-        `${(1000 / perMiB(hostCpu)).toFixed(0)} and ${(1000 / perMiB(curlCpu)).toFixed(0)}`,
+      `  64 KiB reply inline (1 call)     p50 ${ms(p50(results.mid))}; one fetch of a path ${ms(p50(results.tinyPath))}; ` +
+        `inline ${inlinePerMiB.toFixed(1)} ms/MiB vs path ${pathPerMiB.toFixed(1)} ms/MiB: inline pays up to ` +
+        `~${crossover.toFixed(0)} KiB (limit ${INLINE / 1024} KiB)`,
+    );
+    const perMiB = (cpu) => cpu / opts.bigRounds / (BIG / 1048576);
+    console.log(
+      `  CPU per MiB of reply (all processes) host ${perMiB(hostCpu).toFixed(1)} ms, ` +
+        `plain libcurl ${perMiB(curlCpu).toFixed(1)} ms`,
+    );
+    const figure = (value, digits) => value.toFixed(digits);
+    console.log(
+      `summary: get_p50_ms=${figure(p50(total), 3)} get_p99_ms=${figure(p99(total), 3)} ` +
+        `body_mib_s=${figure(p50(results.big), 1)} body_floor_mib_s=${figure(p50(results.bigFloor), 1)} ` +
+        `upload_mib_s=${figure(p50(results.upload), 1)} upload_floor_mib_s=${figure(p50(results.uploadFloor), 1)} ` +
+        `curl_upload_mib_s=${figure(p50(results.curlUpload), 1)}`,
     );
   } finally {
     curl?.stop();

@@ -11,6 +11,9 @@
  *     against), or for the message "$<n>" with "$" and n characters (a bare body piece);
  *   - when VORLANE_BENCH_CONTROL_FD is set, each line read from it is run as script in the page;
  * and it writes "load <wall-clock ms>" when the program asks for its first page.
+ * On the program's own URI scheme it answers two paths itself, as WebKit's floor for bodies in
+ * the same window and origin: "/.bench/bytes/<n>" (n bytes from memory) and "/.bench/post"
+ * (reads the posted body whole with webkit_uri_scheme_request_get_http_body, answers its size).
  * Nothing here changes the program itself. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -148,6 +151,73 @@ static void install(WebKitWebView *view) {
     g_io_add_watch(channel, G_IO_IN | G_IO_HUP | G_IO_ERR, on_control, NULL);
     g_io_channel_unref(channel);
   }
+}
+
+/* --- Bench paths on the program's own scheme --------------------------------------------- */
+
+static WebKitURISchemeRequestCallback program_scheme;
+
+static void finish_text(WebKitURISchemeRequest *request, GBytes *bytes) {
+  GInputStream *stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse *response =
+      webkit_uri_scheme_response_new(stream, (gint64)g_bytes_get_size(bytes));
+  webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+static void on_posted(GObject *source, GAsyncResult *result, gpointer data) {
+  WebKitURISchemeRequest *request = data;
+  gssize size = g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, NULL);
+  char *text = g_strdup_printf("%" G_GSSIZE_FORMAT, size);
+  GBytes *bytes = g_bytes_new_take(text, strlen(text));
+  finish_text(request, bytes);
+  g_bytes_unref(bytes);
+  g_object_unref(source);
+  g_object_unref(request);
+}
+
+static void bench_scheme(WebKitURISchemeRequest *request, gpointer data) {
+  const char *path = webkit_uri_scheme_request_get_path(request);
+  static char *filler;
+  static size_t filler_size;
+  if (path && g_str_has_prefix(path, "/.bench/bytes/")) {
+    size_t n = strtoul(path + strlen("/.bench/bytes/"), NULL, 10);
+    if (n > filler_size) {
+      g_free(filler);
+      filler = g_malloc(n);
+      memset(filler, 'v', n);
+      filler_size = n;
+    }
+    GBytes *bytes = g_bytes_new_static(filler, n);
+    finish_text(request, bytes);
+    g_bytes_unref(bytes);
+  } else if (path && strcmp(path, "/.bench/post") == 0) {
+    GInputStream *body = webkit_uri_scheme_request_get_http_body(request);
+    GOutputStream *sink = g_memory_output_stream_new_resizable();
+    if (!body) body = g_memory_input_stream_new();
+    g_output_stream_splice_async(sink, body, G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE, G_PRIORITY_DEFAULT, NULL,
+                                 on_posted, g_object_ref(request));
+    g_object_unref(body);
+  } else {
+    program_scheme(request, data);
+  }
+}
+
+void webkit_web_context_register_uri_scheme(WebKitWebContext *context, const gchar *scheme,
+                                            WebKitURISchemeRequestCallback callback, gpointer data,
+                                            GDestroyNotify destroy) {
+  static void (*real)(WebKitWebContext *, const gchar *, WebKitURISchemeRequestCallback, gpointer,
+                      GDestroyNotify);
+  if (!real)
+    real = (void (*)(WebKitWebContext *, const gchar *, WebKitURISchemeRequestCallback, gpointer,
+                     GDestroyNotify))dlsym(RTLD_NEXT, "webkit_web_context_register_uri_scheme");
+  if (!program_scheme) {
+    program_scheme = callback;
+    callback = bench_scheme;
+  }
+  real(context, scheme, callback, data, destroy);
 }
 
 /* The web and network processes must not load this library too. */

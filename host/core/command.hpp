@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "body_paths.hpp"
 #include "result.hpp"
 
 namespace vorlane {
@@ -27,8 +29,13 @@ class CommandTable {
     return it == handlers_.end() ? nullptr : &it->second;
   }
 
+  // Where the shell's body paths lead; null when nothing serves them.
+  void setBodyPaths(std::shared_ptr<BodyPaths> paths) { bodyPaths_ = std::move(paths); }
+  [[nodiscard]] const std::shared_ptr<BodyPaths>& bodyPaths() const { return bodyPaths_; }
+
  private:
   std::map<std::string, CommandHandler> handlers_;
+  std::shared_ptr<BodyPaths> bodyPaths_;
 };
 
 }  // namespace vorlane

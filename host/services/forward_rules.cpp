@@ -92,6 +92,7 @@ void redirectRequest(ForwardRequest& request, long status, std::string target) {
   if (toGet) {
     request.method = "GET";
     request.body.reset();
+    request.streamedBodySize.reset();
     std::erase_if(request.headers, [](const auto& h) {
       return sameHeaderName(h.first, "Content-Type") || sameHeaderName(h.first, "Content-Length") ||
              sameHeaderName(h.first, "Content-Encoding");

@@ -1,7 +1,9 @@
 #include "forwarder.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "cookie_jar.hpp"
 #include "curl_handles.hpp"
 #include "forward_rules.hpp"
+#include "handle_table.hpp"
 
 #ifndef VORLANE_HTTP_VERSION
 #define VORLANE_HTTP_VERSION "0.0.0"
@@ -22,6 +25,8 @@ namespace {
 // Per exchange: once this much is waiting for the page, the transfer pauses. Large, so a
 // big body crosses the bridge in few pieces while the next one is already arriving.
 constexpr std::size_t kMaxBuffered = std::size_t{4} << 20;
+// Per streamed upload: the page's writer waits once this much is waiting for the network.
+constexpr std::size_t kMaxUploadBuffered = std::size_t{4} << 20;
 constexpr long kReceiveBufferSize = 256 * 1024;
 // A buffer past this size is given its full room at once instead of growing step by step.
 constexpr std::size_t kGrowAtOnce = std::size_t{64} << 10;
@@ -47,6 +52,11 @@ std::string_view trimSpace(std::string_view text) {
 }
 
 Error cancelledError() { return makeError(ErrorKind::cancelled, std::string(kCancelled)); }
+Error unknownRequest() { return makeError(ErrorKind::not_found, "unknown request handle"); }
+
+using SendDone = std::function<void(Result<ResponseHead>)>;
+using ReadDone = std::function<void(Result<BodyPiece>)>;
+using Accepted = std::function<void(Result<Unit>)>;
 
 template <class F>
 F take(F& slot) {
@@ -67,8 +77,8 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
 
   explicit Exchange(ForwardRequest r) : request(std::move(r)) {}
 
-  ForwardRequest request;  // url and method change when a redirect is followed
-  std::uint64_t rid = 0;
+  ForwardRequest request;   // url and method change when a redirect is followed
+  ExchangeHandles handles;  // guarded by Forwarder::Impl::mutex
 
   // Worker thread only.
   CurlEasyPtr easy;
@@ -92,13 +102,21 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
   std::optional<ResponseHead> readyHead;
   std::optional<Error> sendFailure;
   bool cancelled = false;
-  std::uint64_t bodyRid = 0;
-  std::function<void(Result<ResponseHead>)> pendingSend;
-  std::function<void(Result<BodyPiece>)> pendingRead;
+  SendDone pendingSend;
+  std::size_t inlineLimit = 0;  // of the pending send
+  ReadDone pendingRead;
+  bool readKeepsFailure = false;  // the pending read came through a body path
   std::string buffer;
   bool paused = false;
   bool complete = false;
   std::optional<Error> failure;
+  // A streamed request body: what the page has written and the network not yet taken.
+  std::string upload;
+  std::size_t uploadOffset = 0;
+  std::uint64_t uploadReceived = 0;
+  bool uploadEnded = false;
+  bool uploadPaused = false;
+  Accepted pendingAccept;
 };
 
 struct Forwarder::Impl {
@@ -127,21 +145,22 @@ struct Forwarder::Impl {
     std::vector<std::shared_ptr<Exchange>> left;
     {
       const std::lock_guard guard(mutex);
-      for (auto& [rid, ex] : requests) left.push_back(ex);
-      for (auto& [rid, ex] : bodies) left.push_back(ex);
-      requests.clear();
-      bodies.clear();
+      left = table.drain();
     }
     for (auto& ex : left) {
-      std::function<void(Result<ResponseHead>)> sendDone;
-      std::function<void(Result<BodyPiece>)> readDone;
+      SendDone sendDone;
+      ReadDone readDone;
+      Accepted accepted;
       {
         const std::lock_guard guard(mutex);
+        ex->cancelled = true;
         sendDone = take(ex->pendingSend);
         readDone = take(ex->pendingRead);
+        accepted = take(ex->pendingAccept);
       }
       if (sendDone) sendDone(cancelledError());
       if (readDone) readDone(cancelledError());
+      if (accepted) accepted(cancelledError());
       ex->easy.reset();
     }
   }
@@ -156,9 +175,45 @@ struct Forwarder::Impl {
 
   // Drops both handles of an exchange. Caller holds `mutex`.
   void release(Exchange& ex) {
-    requests.erase(ex.rid);
-    if (ex.bodyRid != 0) bodies.erase(ex.bodyRid);
+    table.release(ex);
     ex.stage = Exchange::Stage::ended;
+  }
+
+  // The answer to a send whose head is here, when it can be given now: at once, or for a send
+  // that takes a small body along, once the body has ended or outgrown the limit. Caller holds
+  // `mutex`.
+  std::optional<std::pair<SendDone, ResponseHead>> headAnswer(Exchange& ex) {
+    if (!ex.pendingSend || !ex.readyHead) return std::nullopt;
+    const bool bodyless = isBodyless(ex.readyHead->status);
+    const bool over = ex.buffer.size() > ex.inlineLimit;
+    if (ex.inlineLimit > 0 && !bodyless && !over && !ex.complete && !ex.failure) return std::nullopt;
+    ResponseHead head = std::move(*ex.readyHead);
+    ex.readyHead.reset();
+    if (ex.inlineLimit > 0 && !bodyless && !over && ex.complete && !ex.failure) {
+      head.inlineBody.emplace().swap(ex.buffer);
+      release(ex);
+    } else if (bodyless && ex.complete && ex.buffer.empty()) {
+      release(ex);  // nothing left that the page would read
+    } else if (!bodyless && bodyPaths) {
+      head.bodyToken = table.addToken(ex.shared_from_this(), TokenKind::reply);
+    }
+    return std::make_pair(take(ex.pendingSend), std::move(head));
+  }
+
+  // Sends that wait for their small body: answered once it has ended or outgrown the limit.
+  void answerInlineWaits() {
+    std::vector<std::pair<SendDone, ResponseHead>> answers;
+    {
+      const std::lock_guard guard(mutex);
+      std::erase_if(inlineWaits, [&](const std::shared_ptr<Exchange>& ex) {
+        if (!ex->pendingSend) return true;
+        auto answer = headAnswer(*ex);
+        if (!answer) return false;
+        answers.push_back(std::move(*answer));
+        return true;
+      });
+    }
+    for (auto& [done, head] : answers) done(std::move(head));
   }
 
   void run() {
@@ -180,6 +235,7 @@ struct Forwarder::Impl {
         const CURLcode code = message->data.result;
         finished(easy, code);
       }
+      answerInlineWaits();
       answerHeads();
       curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
     }
@@ -230,6 +286,15 @@ struct Forwarder::Impl {
   void applyMethod(Exchange& ex) {
     CURL* easy = ex.easy.get();
     const auto& method = ex.request.method;
+    if (ex.request.streamedBodySize) {
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(*ex.request.streamedBodySize));
+      curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
+      curl_easy_setopt(easy, CURLOPT_READDATA, &ex);
+      if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+      return;
+    }
     const bool sendsEmptyBody = method == "POST" || method == "PUT" || method == "PATCH";
     if (ex.request.body || sendsEmptyBody) {
       static const char kEmpty[] = "";
@@ -327,7 +392,10 @@ struct Forwarder::Impl {
   void headersDone(Exchange& ex) {
     if (ex.status >= 100 && ex.status < 200) return;  // interim reply, the real one follows
     if (ex.sawSetCookie) jar.persist(ex.easy.get());
-    if (isRedirect(ex.status) && ex.location && ex.redirects < kMaxRedirects) {
+    // A streamed body cannot be sent twice: a redirect that keeps it goes to the page.
+    const bool keepsBody = ex.status == 307 || ex.status == 308;
+    if (isRedirect(ex.status) && ex.location && ex.redirects < kMaxRedirects &&
+        !(ex.request.streamedBodySize && keepsBody)) {
       auto target = resolveReference(ex.request.url, *ex.location);
       // A redirect off the service origin is not followed: the page gets the 3xx itself.
       if (target && urlInScope(options.serviceOrigin, *target)) {
@@ -338,24 +406,22 @@ struct Forwarder::Impl {
     ex.headDelivered = true;
     // Like a browser's response URL: the request URL after redirects, without its fragment.
     std::string finalUrl = ex.request.url.substr(0, ex.request.url.find('#'));
-    ResponseHead head{ex.status, ex.statusText, std::move(finalUrl), ex.replyHeaders, 0};
-    std::function<void(Result<ResponseHead>)> done;
+    ResponseHead head{ex.status, ex.statusText, std::move(finalUrl), ex.replyHeaders, 0, {}, {}};
     {
       const std::lock_guard guard(mutex);
       if (ex.cancelled || ex.stage != Exchange::Stage::sending) return;
       ex.stage = Exchange::Stage::streaming;
-      ex.bodyRid = nextHandle++;
-      bodies[ex.bodyRid] = ex.shared_from_this();
-      head.bodyRid = ex.bodyRid;
-      done = take(ex.pendingSend);
-      if (!done) {
-        ex.readyHead = std::move(head);
-        return;
+      head.bodyRid = table.addBody(ex.shared_from_this());
+      ex.readyHead = std::move(head);
+      if (!ex.pendingSend) return;  // the send collects it
+      // Answered after this round of socket work, so the body that came with the head is
+      // already here and the page's first reads are answered at once.
+      if (auto answer = headAnswer(ex)) {
+        headsAfterRound.push_back(std::move(*answer));
+      } else {
+        inlineWaits.push_back(ex.shared_from_this());
       }
     }
-    // Answered after this round of socket work, so the body that came with the head is
-    // already here and the page's first reads are answered at once.
-    headsAfterRound.emplace_back(std::move(done), std::move(head));
   }
 
   void answerHeads() {
@@ -385,6 +451,40 @@ struct Forwarder::Impl {
     // Answered after this round of socket work, so one answer carries all that arrived.
     if (waitedFor) impl.flushAfterRound.push_back(ex.shared_from_this());
     return length;
+  }
+
+  static std::size_t onRead(char* out, std::size_t size, std::size_t count, void* user) {
+    auto& ex = *static_cast<Exchange*>(user);
+    auto& impl = owner(ex);
+    Accepted accepted;
+    std::size_t length = 0;
+    {
+      const std::lock_guard guard(impl.mutex);
+      if (ex.cancelled) return CURL_READFUNC_ABORT;
+      const std::size_t available = ex.upload.size() - ex.uploadOffset;
+      if (available == 0) {
+        if (ex.uploadEnded) return 0;
+        ex.uploadPaused = true;
+        return CURL_READFUNC_PAUSE;
+      }
+      length = std::min(available, size * count);
+      std::memcpy(out, ex.upload.data() + ex.uploadOffset, length);
+      ex.uploadOffset += length;
+      if (ex.uploadOffset == ex.upload.size()) {
+        ex.upload.clear();
+        ex.uploadOffset = 0;
+      }
+      if (ex.pendingAccept && ex.upload.size() - ex.uploadOffset < kMaxUploadBuffered)
+        accepted = take(ex.pendingAccept);
+    }
+    if (accepted) accepted(Unit{});
+    return length;
+  }
+
+  void resume(const std::shared_ptr<Exchange>& ex) {
+    post([this, ex] {
+      if (ex->easy && active.count(ex->easy.get()) != 0) curl_easy_pause(ex->easy.get(), CURLPAUSE_CONT);
+    });
   }
 
   void answerWaitingReads() {
@@ -442,8 +542,9 @@ struct Forwarder::Impl {
           lastPiece->bytes.swap(ex->buffer);
         } else if (ex->pendingRead) {
           readDone = take(ex->pendingRead);
-          release(*ex);
-        } else if (code == CURLE_OK && ex->buffer.empty() && isBodyless(ex->status) && ex->sendAsked) {
+          if (code == CURLE_OK || !ex->readKeepsFailure) release(*ex);
+        } else if (code == CURLE_OK && ex->buffer.empty() && isBodyless(ex->status) && ex->sendAsked &&
+                   !ex->readyHead) {
           release(*ex);
         }
       }
@@ -460,26 +561,56 @@ struct Forwarder::Impl {
     }
   }
 
-  std::shared_ptr<Exchange> find(const std::map<std::uint64_t, std::shared_ptr<Exchange>>& handles,
-                                 std::uint64_t handle) {
-    const auto it = handles.find(handle);
-    return it == handles.end() ? nullptr : it->second;
-  }
-
   void cancelExchange(const std::shared_ptr<Exchange>& ex) {
-    std::function<void(Result<ResponseHead>)> sendDone;
-    std::function<void(Result<BodyPiece>)> readDone;
+    SendDone sendDone;
+    ReadDone readDone;
+    Accepted accepted;
     {
       const std::lock_guard guard(mutex);
       ex->cancelled = true;
       release(*ex);
       sendDone = take(ex->pendingSend);
       readDone = take(ex->pendingRead);
+      accepted = take(ex->pendingAccept);
       std::string().swap(ex->buffer);
+      std::string().swap(ex->upload);
     }
     post([this, ex] { stop(ex); });
     if (sendDone) sendDone(cancelledError());
     if (readDone) readDone(cancelledError());
+    if (accepted) accepted(cancelledError());
+  }
+
+  // A read of the body, through the bridge or a body path (which keeps a failure for the bridge).
+  void read(std::uint64_t bodyRid, bool keepFailure, ReadDone done) {
+    std::optional<Result<BodyPiece>> answer;
+    bool unpause = false;
+    std::shared_ptr<Exchange> ex;
+    {
+      const std::lock_guard guard(mutex);
+      ex = table.body(bodyRid);
+      if (!ex) {
+        answer = makeError(ErrorKind::not_found, "unknown body handle");
+      } else if (ex->pendingRead) {
+        answer = makeError(ErrorKind::invalid_argument, "a read of this body is already pending");
+      } else if (!ex->buffer.empty()) {
+        BodyPiece piece;
+        piece.bytes.swap(ex->buffer);
+        answer = std::move(piece);
+        unpause = std::exchange(ex->paused, false);
+      } else if (ex->failure) {
+        answer = *ex->failure;
+        if (!keepFailure) release(*ex);
+      } else if (ex->complete) {
+        answer = BodyPiece{{}, true};
+        release(*ex);
+      } else {
+        ex->pendingRead = std::move(done);
+        ex->readKeepsFailure = keepFailure;
+      }
+    }
+    if (unpause) resume(ex);
+    if (answer) done(std::move(*answer));
   }
 
   ForwarderOptions options;
@@ -488,17 +619,17 @@ struct Forwarder::Impl {
   CookieJar jar;
   CurlMultiPtr multi;
 
-  std::mutex mutex;  // guards the handle maps, `tasks`, `stopping` and every Exchange's shared part
-  std::map<std::uint64_t, std::shared_ptr<Exchange>> requests;
-  std::map<std::uint64_t, std::shared_ptr<Exchange>> bodies;
-  std::uint64_t nextHandle = 1;
+  std::mutex mutex;  // guards the table, `inlineWaits`, `tasks`, `stopping` and every Exchange's shared part
+  HandleTable<Exchange> table;
+  std::atomic<bool> bodyPaths = false;  // the shell serves them: give out their tokens
+  std::vector<std::shared_ptr<Exchange>> inlineWaits;
   std::vector<std::function<void()>> tasks;
   bool stopping = false;
 
   // Worker thread only.
   std::unordered_map<CURL*, std::shared_ptr<Exchange>> active;
   std::vector<std::shared_ptr<Exchange>> flushAfterRound;
-  std::vector<std::pair<std::function<void(Result<ResponseHead>)>, ResponseHead>> headsAfterRound;
+  std::vector<std::pair<SendDone, ResponseHead>> headsAfterRound;
   std::thread worker;
 };
 
@@ -515,45 +646,52 @@ std::string Forwarder::userAgent() {
 Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
   if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed)
     return allowed.error();
-  const bool early = startsAtCreate(request.method);
+  if (request.streamedBodySize && !impl_->bodyPaths.load())
+    return makeError(ErrorKind::invalid_argument, "bodies are not taken through paths here");
+  const bool early = startsAtCreate(request.method) && !request.streamedBodySize;
+  const bool streamed = request.streamedBodySize.has_value();
   auto ex = std::make_shared<Exchange>(std::move(request));
-  std::uint64_t rid = 0;
-  {
-    const std::lock_guard guard(impl_->mutex);
-    rid = ex->rid = impl_->nextHandle++;
-    impl_->requests[rid] = ex;
-    if (early) {
-      ex->startedAtCreate = true;
-      ex->stage = Exchange::Stage::sending;
-    }
+  const std::lock_guard guard(impl_->mutex);
+  const auto rid = impl_->table.addRequest(ex);
+  if (streamed) impl_->table.addToken(ex, TokenKind::upload);
+  if (early) {
+    ex->startedAtCreate = true;
+    ex->stage = Exchange::Stage::sending;
   }
   return rid;
+}
+
+std::string Forwarder::uploadToken(std::uint64_t rid) {
+  const std::lock_guard guard(impl_->mutex);
+  const auto ex = impl_->table.request(rid);
+  return ex ? ex->handles.uploadToken : std::string();
 }
 
 void Forwarder::begin(std::uint64_t rid) {
   std::shared_ptr<Exchange> ex;
   {
     const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->requests, rid);
+    ex = impl_->table.request(rid);
     if (!ex || !ex->startedAtCreate || ex->begun) return;
     ex->begun = true;
   }
   impl_->post([impl = impl_.get(), ex] { impl->start(ex); });
 }
 
-void Forwarder::send(std::uint64_t rid, std::function<void(Result<ResponseHead>)> done) {
+void Forwarder::send(std::uint64_t rid, SendOptions options, std::function<void(Result<ResponseHead>)> done) {
   std::shared_ptr<Exchange> ex;
   std::optional<Result<ResponseHead>> answer;
   bool start = false;
   {
     const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->requests, rid);
+    ex = impl_->table.request(rid);
     if (!ex) {
-      answer = makeError(ErrorKind::not_found, "unknown request handle");
+      answer = unknownRequest();
     } else if (ex->sendAsked) {
       answer = makeError(ErrorKind::invalid_argument, "request already sent");
     } else {
       ex->sendAsked = true;
+      ex->inlineLimit = options.inlineLimit;
       if (!ex->startedAtCreate) {
         ex->stage = Exchange::Stage::sending;
         ex->pendingSend = std::move(done);
@@ -563,10 +701,13 @@ void Forwarder::send(std::uint64_t rid, std::function<void(Result<ResponseHead>)
         ex->pendingSend = std::move(done);
         start = true;
       } else if (ex->readyHead) {
-        // A bodyless reply that has already ended needs its handles no longer.
-        if (ex->complete && ex->buffer.empty() && isBodyless(ex->readyHead->status)) impl_->release(*ex);
-        answer = std::move(*ex->readyHead);
-        ex->readyHead.reset();
+        ex->pendingSend = std::move(done);
+        if (auto ready = impl_->headAnswer(*ex)) {
+          done = std::move(ready->first);
+          answer = std::move(ready->second);
+        } else {
+          impl_->inlineWaits.push_back(ex);
+        }
       } else if (ex->sendFailure) {
         answer = *ex->sendFailure;
         impl_->release(*ex);
@@ -580,45 +721,14 @@ void Forwarder::send(std::uint64_t rid, std::function<void(Result<ResponseHead>)
 }
 
 void Forwarder::readBody(std::uint64_t bodyRid, std::function<void(Result<BodyPiece>)> done) {
-  std::optional<Result<BodyPiece>> answer;
-  bool unpause = false;
-  std::shared_ptr<Exchange> ex;
-  {
-    const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->bodies, bodyRid);
-    if (!ex) {
-      answer = makeError(ErrorKind::not_found, "unknown body handle");
-    } else if (ex->pendingRead) {
-      answer = makeError(ErrorKind::invalid_argument, "a read of this body is already pending");
-    } else if (!ex->buffer.empty()) {
-      BodyPiece piece;
-      piece.bytes.swap(ex->buffer);
-      answer = std::move(piece);
-      unpause = std::exchange(ex->paused, false);
-    } else if (ex->failure) {
-      answer = *ex->failure;
-      impl_->release(*ex);
-    } else if (ex->complete) {
-      answer = BodyPiece{{}, true};
-      impl_->release(*ex);
-    } else {
-      ex->pendingRead = std::move(done);
-    }
-  }
-  if (unpause) {
-    impl_->post([impl = impl_.get(), ex] {
-      if (ex->easy && impl->active.count(ex->easy.get()) != 0)
-        curl_easy_pause(ex->easy.get(), CURLPAUSE_CONT);
-    });
-  }
-  if (answer) done(std::move(*answer));
+  impl_->read(bodyRid, false, std::move(done));
 }
 
 void Forwarder::cancel(std::uint64_t rid) {
   std::shared_ptr<Exchange> ex;
   {
     const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->requests, rid);
+    ex = impl_->table.request(rid);
   }
   if (ex) impl_->cancelExchange(ex);
 }
@@ -627,7 +737,99 @@ void Forwarder::cancelBody(std::uint64_t bodyRid) {
   std::shared_ptr<Exchange> ex;
   {
     const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->bodies, bodyRid);
+    ex = impl_->table.body(bodyRid);
+  }
+  if (ex) impl_->cancelExchange(ex);
+}
+
+void Forwarder::startServing() { impl_->bodyPaths = true; }
+
+Result<std::uint64_t> Forwarder::takeUpload(std::string_view token) {
+  const std::lock_guard guard(impl_->mutex);
+  const auto ex = impl_->table.takeToken(token, TokenKind::upload);
+  if (!ex || ex->cancelled) return makeError(ErrorKind::not_found, "unknown body path");
+  return ex->handles.rid;
+}
+
+void Forwarder::writeUpload(std::uint64_t rid, std::string bytes,
+                            std::function<void(Result<Unit>)> accepted) {
+  std::shared_ptr<Exchange> ex;
+  std::optional<Result<Unit>> answer;
+  bool unpause = false;
+  {
+    const std::lock_guard guard(impl_->mutex);
+    ex = impl_->table.request(rid);
+    if (!ex || !ex->request.streamedBodySize) {
+      answer = unknownRequest();
+    } else if (ex->pendingAccept) {
+      answer = makeError(ErrorKind::invalid_argument, "a write of this body is already pending");
+    } else if (ex->uploadEnded || ex->uploadReceived + bytes.size() > *ex->request.streamedBodySize) {
+      answer = makeError(ErrorKind::invalid_argument, "the body is longer than its size");
+    } else {
+      if (ex->uploadOffset > 0) {
+        ex->upload.erase(0, ex->uploadOffset);
+        ex->uploadOffset = 0;
+      }
+      ex->uploadReceived += bytes.size();
+      if (ex->upload.empty()) {
+        ex->upload.swap(bytes);
+      } else {
+        ex->upload.append(bytes);
+      }
+      unpause = std::exchange(ex->uploadPaused, false);
+      if (ex->upload.size() < kMaxUploadBuffered) {
+        answer = Unit{};
+      } else {
+        ex->pendingAccept = std::move(accepted);
+      }
+    }
+  }
+  if (unpause) impl_->resume(ex);
+  if (answer) accepted(std::move(*answer));
+}
+
+Result<Unit> Forwarder::finishUpload(std::uint64_t rid) {
+  std::shared_ptr<Exchange> ex;
+  {
+    const std::lock_guard guard(impl_->mutex);
+    ex = impl_->table.request(rid);
+    if (!ex || !ex->request.streamedBodySize) return unknownRequest();
+    if (ex->uploadReceived != *ex->request.streamedBodySize)
+      return makeError(ErrorKind::invalid_argument, "the body is shorter than its size");
+    ex->uploadEnded = true;
+    if (!std::exchange(ex->uploadPaused, false)) return Unit{};
+  }
+  impl_->resume(ex);
+  return Unit{};
+}
+
+void Forwarder::dropUpload(std::uint64_t rid) {
+  std::shared_ptr<Exchange> ex;
+  {
+    const std::lock_guard guard(impl_->mutex);
+    ex = impl_->table.request(rid);
+    if (ex && ex->uploadEnded) return;  // all of it is in: the exchange goes on
+  }
+  if (ex) impl_->cancelExchange(ex);
+}
+
+Result<std::uint64_t> Forwarder::takeReply(std::string_view token) {
+  const std::lock_guard guard(impl_->mutex);
+  const auto ex = impl_->table.takeToken(token, TokenKind::reply);
+  if (!ex || ex->cancelled) return makeError(ErrorKind::not_found, "unknown body path");
+  return ex->handles.bodyRid;
+}
+
+void Forwarder::readReply(std::uint64_t bodyRid, std::function<void(Result<BodyPiece>)> done) {
+  impl_->read(bodyRid, true, std::move(done));
+}
+
+void Forwarder::dropReply(std::uint64_t bodyRid) {
+  std::shared_ptr<Exchange> ex;
+  {
+    const std::lock_guard guard(impl_->mutex);
+    ex = impl_->table.body(bodyRid);
+    if (ex && ex->failure) return;  // kept for the page to read through the bridge
   }
   if (ex) impl_->cancelExchange(ex);
 }

@@ -7,6 +7,7 @@
 #include <winhttp.h>
 // clang-format on
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -17,6 +18,7 @@
 #include "cookie_store.hpp"
 #include "forward_rules.hpp"
 #include "forwarder.hpp"
+#include "handle_table.hpp"
 #include "win.trust.hpp"
 #include "win.wide_text.hpp"
 
@@ -30,8 +32,12 @@ namespace {
 // Per exchange: once this much waits for the page, reading from the network pauses.
 constexpr std::size_t kMaxBuffered = std::size_t{4} << 20;
 constexpr DWORD kReadSize = 256 * 1024;
+// Per streamed upload: the page's writer waits once this much is waiting for the network.
+constexpr std::size_t kMaxUploadBuffered = std::size_t{4} << 20;
 
 Error cancelledError() { return makeError(ErrorKind::cancelled, std::string(kCancelled)); }
+Error unknownRequest() { return makeError(ErrorKind::not_found, "unknown request handle"); }
+Error unknownPath() { return makeError(ErrorKind::not_found, "unknown body path"); }
 Error networkError(DWORD code) {
   return makeError(ErrorKind::platform, "network error: " + win::systemMessage(code));
 }
@@ -63,21 +69,29 @@ struct Exchange {
 
   explicit Exchange(ForwardRequest r) : request(std::move(r)) {}
 
-  std::uint64_t rid = 0;
-  ForwardRequest request;  // url and method change when a redirect is followed
+  ForwardRequest request;   // url and method change when a redirect is followed
+  ExchangeHandles handles;  // guarded by Forwarder::Impl::mutex
 
   // Guarded by Forwarder::Impl::mutex.
   Stage stage = Stage::created;
   bool cancelled = false;
-  std::uint64_t bodyRid = 0;
   long status = 0;
   std::function<void(Result<ResponseHead>)> pendingSend;
+  std::size_t inlineLimit = 0;           // of the pending send
+  std::optional<ResponseHead> heldHead;  // until the small body it takes along has ended
   std::function<void(Result<BodyPiece>)> pendingRead;
+  bool readKeepsFailure = false;  // the pending read came through a body path
   std::string buffer;
   bool complete = false;
   std::optional<Error> failure;
   HINTERNET handle = nullptr;  // the hop's request, closed by whoever comes first
   std::condition_variable roomForMore;
+  // A streamed request body: what the page has written and the network not yet taken.
+  std::string upload;
+  std::uint64_t uploadReceived = 0;
+  bool uploadEnded = false;
+  std::function<void(Result<Unit>)> pendingAccept;
+  std::condition_variable uploadChanged;
 };
 
 struct Forwarder::Impl {
@@ -102,21 +116,72 @@ struct Forwarder::Impl {
 
   // Drops both handles of an exchange. Caller holds `mutex`.
   void release(Exchange& ex) {
-    requests.erase(ex.rid);
-    if (ex.bodyRid != 0) bodies.erase(ex.bodyRid);
+    table.release(ex);
     ex.stage = Exchange::Stage::ended;
     ex.roomForMore.notify_all();
+    ex.uploadChanged.notify_all();
+  }
+
+  // The page's body as it comes, written to the request after its head. Runs on the exchange's
+  // thread; waits for each piece.
+  Result<Unit> writeStreamedBody(Exchange& ex, HINTERNET handle) {
+    for (;;) {
+      std::string piece;
+      std::function<void(Result<Unit>)> accepted;
+      {
+        std::unique_lock lock(mutex);
+        ex.uploadChanged.wait(lock, [&] { return ex.cancelled || !ex.upload.empty() || ex.uploadEnded; });
+        if (ex.cancelled) return cancelledError();
+        if (ex.upload.empty()) return Unit{};
+        piece.swap(ex.upload);
+        accepted = std::exchange(ex.pendingAccept, nullptr);
+      }
+      if (accepted) accepted(Unit{});
+      for (std::size_t offset = 0; offset < piece.size();) {
+        DWORD written = 0;
+        const auto length = static_cast<DWORD>(std::min<std::size_t>(piece.size() - offset, kReadSize));
+        if (!WinHttpWriteData(handle, piece.data() + offset, length, &written)) {
+          const DWORD code = GetLastError();
+          const std::lock_guard guard(mutex);
+          return ex.cancelled ? cancelledError() : networkError(code);
+        }
+        offset += written;
+      }
+    }
+  }
+
+  // A read of the body, through the bridge or a body path (which keeps a failure for the bridge).
+  void read(std::uint64_t bodyRid, bool keepFailure, std::function<void(Result<BodyPiece>)> done) {
+    std::optional<Result<BodyPiece>> answer;
+    {
+      const std::lock_guard guard(mutex);
+      const auto ex = table.body(bodyRid);
+      if (!ex) {
+        answer = makeError(ErrorKind::not_found, "unknown body handle");
+      } else if (ex->pendingRead) {
+        answer = makeError(ErrorKind::invalid_argument, "a read of this body is already pending");
+      } else if (!ex->buffer.empty()) {
+        BodyPiece piece;
+        piece.bytes.swap(ex->buffer);
+        answer = std::move(piece);
+        ex->roomForMore.notify_all();
+      } else if (ex->failure) {
+        answer = *ex->failure;
+        if (!keepFailure) release(*ex);
+      } else if (ex->complete) {
+        answer = BodyPiece{{}, true};
+        release(*ex);
+      } else {
+        ex->pendingRead = std::move(done);
+        ex->readKeepsFailure = keepFailure;
+      }
+    }
+    if (answer) done(std::move(*answer));
   }
 
   // The hop's request handle, taken so that exactly one caller closes it; closing it also ends
   // a blocking call on it in another thread. Taken under `mutex`, closed outside it.
   static InternetPtr takeHandle(Exchange& ex) { return InternetPtr(std::exchange(ex.handle, nullptr)); }
-
-  std::shared_ptr<Exchange> find(const std::map<std::uint64_t, std::shared_ptr<Exchange>>& handles,
-                                 std::uint64_t handle) {
-    const auto it = handles.find(handle);
-    return it == handles.end() ? nullptr : it->second;
-  }
 
   void failSend(const std::shared_ptr<Exchange>& ex, Error failure) {
     std::function<void(Result<ResponseHead>)> done;
@@ -175,17 +240,23 @@ struct Forwarder::Impl {
       headers += latin1(name) + L": " + latin1(value) + L"\r\n";
     if (const auto cookies = jar.headerFor(request.url); !cookies.empty())
       headers += L"Cookie: " + latin1(cookies) + L"\r\n";
-    const bool sendsBody =
-        request.body || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+    const bool streamed = request.streamedBodySize.has_value();
+    const bool sendsBody = request.body || streamed || request.method == "POST" || request.method == "PUT" ||
+                           request.method == "PATCH";
     const DWORD bodySize = request.body ? static_cast<DWORD>(request.body->size()) : 0;
     void* body = request.body && !request.body->empty() ? const_cast<char*>(request.body->data()) : nullptr;
+    const DWORD totalSize = streamed ? static_cast<DWORD>(*request.streamedBodySize) : bodySize;
     const bool sent =
         WinHttpSendRequest(handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                            headers.empty() ? 0 : static_cast<DWORD>(-1L), sendsBody ? body : nullptr,
-                           sendsBody ? bodySize : 0, sendsBody ? bodySize : 0, 0) != 0;
+                           sendsBody ? bodySize : 0, sendsBody ? totalSize : 0, 0) != 0;
     const DWORD sendError = sent ? 0 : GetLastError();
     if (trust) {
       if (auto trusted = trust->check(handle, host); !trusted) return trusted.error();
+    }
+    // Only to a server that passed the check does the page's body go.
+    if (sent && streamed) {
+      if (auto written = writeStreamedBody(*ex, handle); !written) return written.error();
     }
     if (!sent || !WinHttpReceiveResponse(handle, nullptr)) {
       const DWORD code = sent ? GetLastError() : sendError;
@@ -245,6 +316,8 @@ struct Forwarder::Impl {
       const auto location = std::find_if(reply->headers.begin(), reply->headers.end(),
                                          [](const auto& h) { return sameHeaderName(h.first, "location"); });
       if (!isRedirect(reply->status) || location == reply->headers.end() || redirects >= kMaxRedirects) break;
+      // A streamed body cannot be sent twice: a redirect that keeps it goes to the page.
+      if (ex->request.streamedBodySize && (reply->status == 307 || reply->status == 308)) break;
       auto target = resolveReference(ex->request.url, location->second);
       // A redirect off the service origin is not followed: the page gets the 3xx itself.
       if (!target || !urlInScope(options.serviceOrigin, *target)) break;
@@ -254,21 +327,42 @@ struct Forwarder::Impl {
 
     // Like a browser's response URL: the request URL after redirects, without its fragment.
     ResponseHead head{reply->status, reply->statusText, ex->request.url.substr(0, ex->request.url.find('#')),
-                      reply->headers, 0};
+                      reply->headers, 0, {}, {}};
     std::function<void(Result<ResponseHead>)> done;
     {
       const std::lock_guard guard(mutex);
       if (ex->cancelled) return closeRequest(*ex);
       ex->stage = Exchange::Stage::streaming;
       ex->status = reply->status;
-      ex->bodyRid = nextHandle++;
-      bodies[ex->bodyRid] = ex;
-      head.bodyRid = ex->bodyRid;
-      done = std::exchange(ex->pendingSend, nullptr);
+      head.bodyRid = table.addBody(ex);
+      if (ex->inlineLimit > 0 && !isBodyless(ex->status)) {
+        ex->heldHead = std::move(head);  // answered with its body, or once that outgrows the limit
+      } else {
+        if (!isBodyless(ex->status) && bodyPaths) head.bodyToken = table.addToken(ex, TokenKind::reply);
+        done = std::exchange(ex->pendingSend, nullptr);
+      }
     }
     if (done) done(std::move(head));
     readBody(ex);
     closeRequest(*ex);
+  }
+
+  // The held head's answer once its body has ended or outgrown the limit. Caller holds `mutex`.
+  std::function<void()> heldAnswer(const std::shared_ptr<Exchange>& shared) {
+    Exchange& ex = *shared;
+    if (!ex.heldHead || !ex.pendingSend) return nullptr;
+    if (ex.buffer.size() <= ex.inlineLimit && !ex.complete && !ex.failure) return nullptr;
+    ResponseHead head = std::move(*ex.heldHead);
+    ex.heldHead.reset();
+    if (ex.buffer.size() <= ex.inlineLimit && ex.complete && !ex.failure) {
+      head.inlineBody.emplace().swap(ex.buffer);
+      release(ex);
+    } else if (bodyPaths) {
+      head.bodyToken = table.addToken(shared, TokenKind::reply);
+    }
+    return [done = std::exchange(ex.pendingSend, nullptr), head = std::move(head)]() mutable {
+      done(std::move(head));
+    };
   }
 
   void closeRequest(Exchange& ex) {
@@ -291,6 +385,7 @@ struct Forwarder::Impl {
       const bool read = WinHttpReadData(handle, chunk.data(), kReadSize, &got) != 0;
       const DWORD code = read ? 0 : GetLastError();
       std::function<void(Result<BodyPiece>)> done;
+      std::function<void()> headDone;
       Result<BodyPiece> answer = BodyPiece{};
       {
         const std::lock_guard guard(mutex);
@@ -302,6 +397,7 @@ struct Forwarder::Impl {
         } else {
           ex->buffer.append(chunk.data(), got);
         }
+        headDone = heldAnswer(ex);
         if (ex->pendingRead) {
           done = std::exchange(ex->pendingRead, nullptr);
           if (!ex->buffer.empty()) {
@@ -310,7 +406,7 @@ struct Forwarder::Impl {
             answer = std::move(piece);
           } else if (ex->failure) {
             answer = *ex->failure;
-            release(*ex);
+            if (!ex->readKeepsFailure) release(*ex);
           } else {
             answer = BodyPiece{{}, true};
             release(*ex);
@@ -319,6 +415,7 @@ struct Forwarder::Impl {
         // A bodyless reply (the page reads none) needs its handles no longer once it has ended.
         if (ex->complete && ex->buffer.empty() && !done && isBodyless(ex->status)) release(*ex);
       }
+      if (headDone) headDone();
       if (done) done(std::move(answer));
       if (!read || got == 0) return;
     }
@@ -327,6 +424,7 @@ struct Forwarder::Impl {
   void cancelExchange(const std::shared_ptr<Exchange>& ex) {
     std::function<void(Result<ResponseHead>)> sendDone;
     std::function<void(Result<BodyPiece>)> readDone;
+    std::function<void(Result<Unit>)> accepted;
     InternetPtr handle;
     {
       const std::lock_guard guard(mutex);
@@ -335,10 +433,13 @@ struct Forwarder::Impl {
       handle = takeHandle(*ex);
       sendDone = std::exchange(ex->pendingSend, nullptr);
       readDone = std::exchange(ex->pendingRead, nullptr);
+      accepted = std::exchange(ex->pendingAccept, nullptr);
       std::string().swap(ex->buffer);
+      std::string().swap(ex->upload);
     }
     if (sendDone) sendDone(cancelledError());
     if (readDone) readDone(cancelledError());
+    if (accepted) accepted(cancelledError());
   }
 
   ForwarderOptions options;
@@ -347,10 +448,9 @@ struct Forwarder::Impl {
   InternetPtr session;
   bool http2 = false;
 
-  std::mutex mutex;  // guards the handle maps and every Exchange's shared part
-  std::map<std::uint64_t, std::shared_ptr<Exchange>> requests;
-  std::map<std::uint64_t, std::shared_ptr<Exchange>> bodies;
-  std::uint64_t nextHandle = 1;
+  std::mutex mutex;  // guards the table and every Exchange's shared part
+  HandleTable<Exchange> table;
+  std::atomic<bool> bodyPaths = false;  // the shell serves them: give out their tokens
 };
 
 Forwarder::Forwarder(ForwarderOptions options) : impl_(std::make_shared<Impl>(std::move(options))) {}
@@ -359,8 +459,7 @@ Forwarder::~Forwarder() {
   std::vector<std::shared_ptr<Exchange>> left;
   {
     const std::lock_guard guard(impl_->mutex);
-    for (auto& [rid, ex] : impl_->requests) left.push_back(ex);
-    for (auto& [rid, ex] : impl_->bodies) left.push_back(ex);
+    left = impl_->table.drain();
   }
   for (auto& ex : left) impl_->cancelExchange(ex);
 }
@@ -373,27 +472,39 @@ Result<std::uint64_t> Forwarder::create(ForwardRequest request) {
   if (auto allowed = checkForwardRequest(request, impl_->options.serviceOrigin); !allowed)
     return allowed.error();
   if (!impl_->session) return makeError(ErrorKind::platform, "the system's HTTP client is not available");
+  if (request.streamedBodySize && !impl_->bodyPaths.load())
+    return makeError(ErrorKind::invalid_argument, "bodies are not taken through paths here");
+  if (request.streamedBodySize && *request.streamedBodySize > 0xffffffffu)
+    return makeError(ErrorKind::invalid_argument, "the body is too large");
+  const bool streamed = request.streamedBodySize.has_value();
   auto ex = std::make_shared<Exchange>(std::move(request));
   const std::lock_guard guard(impl_->mutex);
-  ex->rid = impl_->nextHandle++;
-  impl_->requests[ex->rid] = ex;
-  return ex->rid;
+  const auto rid = impl_->table.addRequest(ex);
+  if (streamed) impl_->table.addToken(ex, TokenKind::upload);
+  return rid;
+}
+
+std::string Forwarder::uploadToken(std::uint64_t rid) {
+  const std::lock_guard guard(impl_->mutex);
+  const auto ex = impl_->table.request(rid);
+  return ex ? ex->handles.uploadToken : std::string();
 }
 
 void Forwarder::begin(std::uint64_t) {}
 
-void Forwarder::send(std::uint64_t rid, std::function<void(Result<ResponseHead>)> done) {
+void Forwarder::send(std::uint64_t rid, SendOptions options, std::function<void(Result<ResponseHead>)> done) {
   std::shared_ptr<Exchange> ex;
   std::optional<Error> refusal;
   {
     const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->requests, rid);
+    ex = impl_->table.request(rid);
     if (!ex) {
       refusal = makeError(ErrorKind::not_found, "unknown request handle");
     } else if (ex->stage != Exchange::Stage::created) {
       refusal = makeError(ErrorKind::invalid_argument, "request already sent");
     } else {
       ex->stage = Exchange::Stage::sending;
+      ex->inlineLimit = options.inlineLimit;
       ex->pendingSend = std::move(done);
     }
   }
@@ -407,37 +518,14 @@ void Forwarder::send(std::uint64_t rid, std::function<void(Result<ResponseHead>)
 }
 
 void Forwarder::readBody(std::uint64_t bodyRid, std::function<void(Result<BodyPiece>)> done) {
-  std::optional<Result<BodyPiece>> answer;
-  {
-    const std::lock_guard guard(impl_->mutex);
-    const auto ex = impl_->find(impl_->bodies, bodyRid);
-    if (!ex) {
-      answer = makeError(ErrorKind::not_found, "unknown body handle");
-    } else if (ex->pendingRead) {
-      answer = makeError(ErrorKind::invalid_argument, "a read of this body is already pending");
-    } else if (!ex->buffer.empty()) {
-      BodyPiece piece;
-      piece.bytes.swap(ex->buffer);
-      answer = std::move(piece);
-      ex->roomForMore.notify_all();
-    } else if (ex->failure) {
-      answer = *ex->failure;
-      impl_->release(*ex);
-    } else if (ex->complete) {
-      answer = BodyPiece{{}, true};
-      impl_->release(*ex);
-    } else {
-      ex->pendingRead = std::move(done);
-    }
-  }
-  if (answer) done(std::move(*answer));
+  impl_->read(bodyRid, false, std::move(done));
 }
 
 void Forwarder::cancel(std::uint64_t rid) {
   std::shared_ptr<Exchange> ex;
   {
     const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->requests, rid);
+    ex = impl_->table.request(rid);
   }
   if (ex) impl_->cancelExchange(ex);
 }
@@ -446,7 +534,88 @@ void Forwarder::cancelBody(std::uint64_t bodyRid) {
   std::shared_ptr<Exchange> ex;
   {
     const std::lock_guard guard(impl_->mutex);
-    ex = impl_->find(impl_->bodies, bodyRid);
+    ex = impl_->table.body(bodyRid);
+  }
+  if (ex) impl_->cancelExchange(ex);
+}
+
+void Forwarder::startServing() { impl_->bodyPaths = true; }
+
+Result<std::uint64_t> Forwarder::takeUpload(std::string_view token) {
+  const std::lock_guard guard(impl_->mutex);
+  const auto ex = impl_->table.takeToken(token, TokenKind::upload);
+  if (!ex || ex->cancelled) return unknownPath();
+  return ex->handles.rid;
+}
+
+void Forwarder::writeUpload(std::uint64_t rid, std::string bytes,
+                            std::function<void(Result<Unit>)> accepted) {
+  std::optional<Result<Unit>> answer;
+  {
+    const std::lock_guard guard(impl_->mutex);
+    const auto ex = impl_->table.request(rid);
+    if (!ex || !ex->request.streamedBodySize) {
+      answer = unknownRequest();
+    } else if (ex->pendingAccept) {
+      answer = makeError(ErrorKind::invalid_argument, "a write of this body is already pending");
+    } else if (ex->uploadEnded || ex->uploadReceived + bytes.size() > *ex->request.streamedBodySize) {
+      answer = makeError(ErrorKind::invalid_argument, "the body is longer than its size");
+    } else {
+      ex->uploadReceived += bytes.size();
+      if (ex->upload.empty()) {
+        ex->upload.swap(bytes);
+      } else {
+        ex->upload.append(bytes);
+      }
+      ex->uploadChanged.notify_all();
+      if (ex->upload.size() < kMaxUploadBuffered) {
+        answer = Unit{};
+      } else {
+        ex->pendingAccept = std::move(accepted);
+      }
+    }
+  }
+  if (answer) accepted(std::move(*answer));
+}
+
+Result<Unit> Forwarder::finishUpload(std::uint64_t rid) {
+  const std::lock_guard guard(impl_->mutex);
+  const auto ex = impl_->table.request(rid);
+  if (!ex || !ex->request.streamedBodySize) return unknownRequest();
+  if (ex->uploadReceived != *ex->request.streamedBodySize)
+    return makeError(ErrorKind::invalid_argument, "the body is shorter than its size");
+  ex->uploadEnded = true;
+  ex->uploadChanged.notify_all();
+  return Unit{};
+}
+
+void Forwarder::dropUpload(std::uint64_t rid) {
+  std::shared_ptr<Exchange> ex;
+  {
+    const std::lock_guard guard(impl_->mutex);
+    ex = impl_->table.request(rid);
+    if (ex && ex->uploadEnded) return;  // all of it is in: the exchange goes on
+  }
+  if (ex) impl_->cancelExchange(ex);
+}
+
+Result<std::uint64_t> Forwarder::takeReply(std::string_view token) {
+  const std::lock_guard guard(impl_->mutex);
+  const auto ex = impl_->table.takeToken(token, TokenKind::reply);
+  if (!ex || ex->cancelled) return unknownPath();
+  return ex->handles.bodyRid;
+}
+
+void Forwarder::readReply(std::uint64_t bodyRid, std::function<void(Result<BodyPiece>)> done) {
+  impl_->read(bodyRid, true, std::move(done));
+}
+
+void Forwarder::dropReply(std::uint64_t bodyRid) {
+  std::shared_ptr<Exchange> ex;
+  {
+    const std::lock_guard guard(impl_->mutex);
+    ex = impl_->table.body(bodyRid);
+    if (ex && ex->failure) return;  // kept for the page to read through the bridge
   }
   if (ex) impl_->cancelExchange(ex);
 }

@@ -25,17 +25,25 @@ Result<std::shared_ptr<WindowShell>> WindowShell::create() {
 Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& commands) {
   if (!gtk_init_check()) return makeError(ErrorKind::platform, "cannot open a display");
   shell::loadToolkitStyle(gdk_display_get_default());
-  // Installed, the icon theme has the app's icon; from a build folder it has none, and no icon beats
-  // the theme's "missing image".
-  const std::string iconName(ProductIdentity{}.identifier);
-  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()), iconName.c_str())) {
-    gtk_window_set_default_icon_name(iconName.c_str());
-  }
 
   std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE),
                                                                 g_main_loop_unref);
   shell::MainWindow window(context, commands, [&loop] { g_main_loop_quit(loop.get()); });
   window.open();
+  // Looking the icon up loads the whole icon theme: once the window is up and the page asked
+  // for, not before. Installed, the theme has the app's icon; from a build folder it has none,
+  // and no icon beats the theme's "missing image".
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer) -> gboolean {
+        const std::string iconName(ProductIdentity{}.identifier);
+        if (gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()),
+                                    iconName.c_str())) {
+          gtk_window_set_default_icon_name(iconName.c_str());
+        }
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
   g_main_loop_run(loop.get());
   return Unit{};
 }

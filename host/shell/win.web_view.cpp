@@ -10,6 +10,7 @@
 #include "core/permissions.hpp"
 #include "core/win.ui_thread.hpp"
 #include "embedded.hpp"
+#include "win.body_paths.hpp"
 #include "win.shell_log.hpp"
 #include "win.text.hpp"
 
@@ -71,7 +72,9 @@ WebView::WebView(HWND parent, const RuntimeInstall& runtime, const WebViewOption
       }),
       events_(std::move(events)),
       replyTarget_(std::make_shared<ComPtr<wv2::ICoreWebView2>>()),
-      self_(std::make_shared<WebView*>(this)) {}
+      self_(std::make_shared<WebView*>(this)) {
+  if (commands_ && commands_->bodyPaths()) commands_->bodyPaths()->startServing();
+}
 
 void WebView::startRuntime() {
   if (!retried_) sinceStart_ = log::Stopwatch();
@@ -280,6 +283,12 @@ HRESULT WebView::serve(wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
   const std::string url = toUtf8(uri.value());
 
   ComPtr<wv2::ICoreWebView2WebResourceResponse> response;
+  if (const auto path = requestPath(url);
+      originOf(url) == host_.appOrigin && path.starts_with(kBodyPathPrefix)) {
+    serveBodyPath(environment_.get(), args, request.get(), path, host_.appOrigin,
+                  commands_ ? commands_->bodyPaths() : nullptr);
+    return S_OK;
+  }
   if (originOf(url) != host_.appOrigin) {
     environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", response.put());
   } else if (auto asset = host_.assets.serve(requestPath(url)); !asset) {

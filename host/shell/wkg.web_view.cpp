@@ -39,7 +39,8 @@ WebView::WebView(const WebViewOptions& options)
       context_(adopt(webkit_web_context_new())),
       session_(adopt(webkit_network_session_new(options.dataDir.c_str(), options.cacheDir.c_str()))),
       content_(adopt(webkit_user_content_manager_new())) {
-  if (!host_.startUrl.starts_with(kDevPageOrigin)) registerAppScheme(context_.get(), host_);
+  if (!host_.startUrl.starts_with(kDevPageOrigin))
+    registerAppScheme(context_.get(), host_, options.commands->bodyPaths());
 
   // Bridge first: the other scripts reach the host through it.
   addTopFrameScript(content_.get(), embedded::bridgeScript());

@@ -18,7 +18,8 @@ struct EventToken {
 
 // Passed through, never called by us: only their pointers appear in the slots below.
 struct IncompleteArgs;
-using ICoreWebView2HttpRequestHeaders = IncompleteArgs;
+struct ICoreWebView2HttpRequestHeaders;
+using ICoreWebView2HttpHeadersCollectionIterator = IncompleteArgs;
 using ICoreWebView2HttpResponseHeaders = IncompleteArgs;
 using ICoreWebView2WindowFeatures = IncompleteArgs;
 using UnusedHandler = IUnknown;
@@ -193,12 +194,31 @@ struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
                                            ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
 };
 
+struct ICoreWebView2HttpRequestHeaders : IUnknown {
+  static constexpr IID kIid{0xe86cac0e, 0x5523, 0x465c, {0xb5, 0x36, 0x8f, 0xb9, 0xfc, 0x8c, 0x8c, 0x60}};
+  // Fails when the request has no header of that name.
+  virtual HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR name,
+                                               ICoreWebView2HttpHeadersCollectionIterator** values) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* contains) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR name) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** headers) = 0;
+};
+
 struct ICoreWebView2WebResourceRequest : IUnknown {
   static constexpr IID kIid{0x97055cd4, 0x512c, 0x4264, {0x8b, 0x5f, 0xe3, 0xf4, 0x46, 0xce, 0xa6, 0xa5}};
   virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR uri) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR method) = 0;
+  // The request's body; null when it has none.
+  virtual HRESULT STDMETHODCALLTYPE get_Content(IStream** content) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Content(IStream* content) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) = 0;
 };
+
+struct ICoreWebView2Deferral;
 
 struct ICoreWebView2WebResourceResponse : IUnknown {
   static constexpr IID kIid{0xaafcc94f, 0xfa27, 0x48fd, {0x97, 0xdf, 0x83, 0x0e, 0xf7, 0x5a, 0xae, 0xc9}};
@@ -213,6 +233,8 @@ struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** response) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) = 0;
+  // The response may then be given later, from the UI thread, before completing the deferral.
+  virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
 };
 
 struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {

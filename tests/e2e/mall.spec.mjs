@@ -351,8 +351,13 @@ describe('mall', () => {
     assert.equal(await qr.evaluate((image) => image.naturalWidth), 230);
     assert.equal(await payment.locator('.checkout-pay-amount strong').innerText(), total);
 
-    await payment.getByRole('button', { name: '确认支付结果' }).click();
+    const check = payment.getByRole('button', { name: '确认支付结果' });
+    await check.scrollIntoViewIfNeeded();
+    const checkBox = await check.boundingBox();
+    await check.click();
     await payment.locator('text=暂未确认支付完成。').waitFor();
+    // The answer's line takes room kept for it: the dialog does not move under the pointer.
+    assert.deepEqual(await check.boundingBox(), checkBox);
 
     await payInSimulator(browser.context, '1', await qr.getAttribute('data-qr-content'));
     await payment.getByRole('button', { name: '确认支付结果' }).click();

@@ -89,11 +89,20 @@ describe('member tools', () => {
     assert.ok(before > 0);
 
     const field = dialog().getByRole('textbox', { name: '充值卡号' });
-    await dialog().getByRole('button', { name: '充值', exact: true }).click();
+    const submit = dialog().getByRole('button', { name: '充值', exact: true });
+    // The result lines come above the form without moving it from under the pointer.
+    // As first opened: the Tab round above scrolled the list.
+    await dialog()
+      .locator('.tools-body')
+      .evaluate((body) => body.scrollTo(0, 0));
+    const submitBox = await submit.boundingBox();
+    await submit.click();
     await error().filter({ hasText: '请输入充值卡号。' }).waitFor();
+    assert.deepEqual(await submit.boundingBox(), submitBox);
     await field.fill(` ${card.sn} `);
     await field.press('Enter');
     await notice().filter({ hasText: '充值成功。' }).waitFor();
+    assert.deepEqual(await submit.boundingBox(), submitBox);
     assert.equal(await inSight(notice()), true);
     assert.equal(await field.inputValue(), '');
     assert.equal(await dialog().locator('.ledger-entry').count(), before + 1);

@@ -91,8 +91,12 @@ describe('publish', () => {
     await page.goto(`${PAGE_URL}/#/`);
     await openDialog();
     assert.equal(await dialog().locator('.publish-submit').isDisabled(), true);
+    // Disabled for want of a leaf category, and the form says so until one is chosen.
+    const hint = dialog().locator('.publish-category-hint');
+    await hint.filter({ hasText: '选到最下级分类后即可发布。' }).waitFor();
     const title = `电饭煲 ${Date.now() % 100000}`;
     await fillUsed(title);
+    assert.equal(await hint.count(), 0);
     await dialog()
       .locator('.publish-image-input')
       .setInputFiles([png('one.png'), png('two.png')]);
@@ -197,8 +201,13 @@ describe('publish', () => {
       .setInputFiles([
         { name: 'note.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') },
       ]);
-    await dialog().locator('.publish-submit').click();
+    const submit = dialog().locator('.publish-submit');
+    await submit.scrollIntoViewIfNeeded();
+    const submitBox = await submit.boundingBox();
+    await submit.click();
     await dialog().locator('.publish-error', { hasText: '发布失败，草稿已保留。' }).waitFor();
+    // The error line comes above the buttons without moving them from under the pointer.
+    assert.deepEqual(await submit.boundingBox(), submitBox);
     assert.equal(await dialog().locator('input[name="title"]').inputValue(), title);
     assert.equal((await draft()).title, title);
     assert.equal((await draft()).selectedCategoryIds.length >= 2, true);

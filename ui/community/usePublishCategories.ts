@@ -10,6 +10,8 @@ export function usePublishCategories(locale: Ref<string>, failedText: () => stri
   const error = ref('');
   const chosen = computed(() => chosenCategory(levels.value, path.value));
   const leafChosen = computed(() => chosen.value !== null && !chosen.value.hasChild);
+  // What still keeps a used item from being published, once there are categories to choose from.
+  const leafMissing = computed(() => levels.value.length > 0 && !leafChosen.value);
 
   /** Loads level 0, then each level the path names, as far as the path still exists. */
   async function loadForPath(wanted: readonly string[]) {
@@ -64,7 +66,18 @@ export function usePublishCategories(locale: Ref<string>, failedText: () => stri
     error.value = '';
   }
 
-  return { levels, path, loading, error, chosen, leafChosen, loadForPath, choose, reset };
+  return {
+    levels,
+    path,
+    loading,
+    error,
+    chosen,
+    leafChosen,
+    leafMissing,
+    loadForPath,
+    choose,
+    reset,
+  };
 }
 
 export type PublishCategories = ReturnType<typeof usePublishCategories>;

@@ -117,3 +117,30 @@ describe('publish form', () => {
     expect(form.error.value).toBe('');
   });
 });
+
+describe('the missing category', () => {
+  const category = (id: string, hasChild: boolean) => ({ id, parentId: '', name: id, hasChild });
+
+  it('is reported from the first level until a leaf is chosen, and again when the choice is undone', async () => {
+    vi.mocked(loadPublishCategories).mockImplementation(async (parent) =>
+      parent === '' ? [category('1', true)] : parent === '1' ? [category('11', false)] : [],
+    );
+    const { form } = await setup();
+    const { categories } = form;
+    expect(categories.levels.value).toHaveLength(1);
+    expect(categories.leafMissing.value).toBe(true);
+    await categories.choose(0, '1');
+    expect(categories.leafMissing.value).toBe(true);
+    await categories.choose(1, '11');
+    expect(categories.leafMissing.value).toBe(false);
+    await categories.choose(1, '');
+    expect(categories.leafMissing.value).toBe(true);
+  });
+
+  it('is not reported while no level could be loaded: the load error says what is wrong', async () => {
+    vi.mocked(loadPublishCategories).mockRejectedValue(new Error('x'));
+    const { form } = await setup();
+    expect(form.categories.error.value).toBe('publish.categoryLoadFailed');
+    expect(form.categories.leafMissing.value).toBe(false);
+  });
+});

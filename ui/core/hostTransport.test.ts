@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiGet, apiPostForm, apiUpload, setSessionToken } from './api';
 import { toBase64 } from './bytes';
-import { hostTransport } from './hostTransport';
+import { INLINE_REQUEST_BODY_LIMIT, hostTransport } from './hostTransport';
 
 type Call = [command: string, args: Record<string, unknown>];
 
@@ -10,12 +10,16 @@ class FakeHost {
   calls: Call[] = [];
   status = 200;
   pieces: Uint8Array[] = [];
+  // How the reply body comes: with the answer, through the bridge's reads, or from a path.
+  bodyComes: 'inline' | 'reads' | 'path' = 'reads';
+  onCancel: (() => void) | null = null;
   handlers: Record<string, (args: Record<string, unknown>) => Promise<unknown>> = {};
 
   constructor() {
     window.__VORLANE_HOST__ = {
       invoke: (command, args) => {
         this.calls.push([command, args as Record<string, unknown>]);
+        if (command === 'http_fetch_cancel') this.onCancel?.();
         const handler = this.handlers[command] ?? ((a) => this.answer(command, a));
         return handler(args as Record<string, unknown>);
       },
@@ -29,18 +33,33 @@ class FakeHost {
       this.pieces.push(bytes.subarray(i, i + pieceSize));
   }
 
-  private async answer(command: string, _args: Record<string, unknown>): Promise<unknown> {
+  bodyBytes(): Uint8Array {
+    const all = this.pieces.flatMap((piece) => Array.from(piece));
+    return new Uint8Array(all);
+  }
+
+  sendAnswer(): Record<string, unknown> {
+    const answer: Record<string, unknown> = {
+      status: this.status,
+      statusText: 'OK',
+      url: 'https://x/final',
+      headers: [],
+      bodyRid: 8,
+    };
+    if (this.bodyComes === 'inline')
+      answer.body = toBase64(new Uint8Array([...this.bodyBytes(), 1]));
+    if (this.bodyComes === 'path') answer.bodyPath = '/.forward/reply';
+    return answer;
+  }
+
+  private async answer(command: string, args: Record<string, unknown>): Promise<unknown> {
     switch (command) {
       case 'http_fetch':
+        if (args.send) return this.sendAnswer();
+        if (args.bodySize !== undefined) return { rid: 7, bodyPath: '/.forward/upload' };
         return 7;
       case 'http_fetch_send':
-        return {
-          status: this.status,
-          statusText: 'OK',
-          url: 'https://x/final',
-          headers: [],
-          bodyRid: 8,
-        };
+        return this.sendAnswer();
       case 'http_fetch_read_body': {
         const piece = this.pieces.shift();
         // The end answer carries bytes that must not be used.
@@ -66,7 +85,36 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllGlobals();
 });
+
+interface PathCall {
+  path: string;
+  init: RequestInit | undefined;
+}
+
+// The web view's fetch of the host's body paths: records each call and answers from a script.
+function stubPathFetch(answer: (call: PathCall) => Promise<unknown>): PathCall[] {
+  const calls: PathCall[] = [];
+  vi.stubGlobal(
+    'fetch',
+    vi.fn((path: string, init?: RequestInit) => {
+      const call = { path, init };
+      calls.push(call);
+      return answer(call);
+    }),
+  );
+  return calls;
+}
+
+function bytesResponse(bytes: Uint8Array, status = 200): unknown {
+  return {
+    ok: status >= 200 && status < 300,
+    status,
+    arrayBuffer: async () =>
+      bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength),
+  };
+}
 
 function hang(): Promise<never> {
   return new Promise(() => undefined);
@@ -83,6 +131,8 @@ describe('host transport', () => {
     });
     const [create] = host.calls;
     expect(create[1]).toMatchObject({
+      send: true,
+      ticket: expect.any(Number),
       method: 'POST',
       url: expect.stringMatching(/\/v1\/desktop_auth\/send_sms$/),
       headers: [
@@ -132,7 +182,7 @@ describe('host transport', () => {
       signal: new AbortController().signal,
     });
     await expect(reply.text()).resolves.toBe('');
-    expect(host.commands()).toEqual(['http_fetch', 'http_fetch_send']);
+    expect(host.commands()).toEqual(['http_fetch']);
   });
 
   it('treats a 204 reply as an invalid service response without reading', async () => {
@@ -142,7 +192,7 @@ describe('host transport', () => {
   });
 
   it('carries the host status, status text, final address and headers', async () => {
-    host.handlers.http_fetch_send = async () => ({
+    host.handlers.http_fetch = async () => ({
       status: 201,
       statusText: 'Created',
       url: 'https://x/after-redirect',
@@ -180,21 +230,39 @@ describe('host transport', () => {
     expect(host.calls).toEqual([]);
   });
 
-  it('cancels the handle when the abort came while it was being created', async () => {
+  it('cancels by its ticket an exchange aborted while it was being sent, and frees a late answer', async () => {
     const controller = new AbortController();
-    host.handlers.http_fetch = async () => {
-      controller.abort();
-      return 7;
-    };
-    await expect(
-      hostTransport({ method: 'GET', url: 'https://x', headers: {}, signal: controller.signal }),
-    ).rejects.toThrow('Request cancelled');
-    expect(host.calls.slice(1)).toEqual([['http_fetch_cancel', { rid: 7 }]]);
+    let answer: (value: unknown) => void = () => undefined;
+    host.handlers.http_fetch = () => new Promise((resolve) => (answer = resolve));
+    const outcome = hostTransport({
+      method: 'GET',
+      url: 'https://x',
+      headers: {},
+      signal: controller.signal,
+    });
+    await vi.waitFor(() => expect(host.commands()).toEqual(['http_fetch']));
+    controller.abort();
+    await expect(outcome).rejects.toThrow('Request cancelled');
+    const ticket = host.calls[0][1].ticket;
+    expect(host.calls[1]).toEqual(['http_fetch_cancel', { ticket }]);
+    answer(host.sendAnswer());
+    await vi.waitFor(() =>
+      expect(host.calls.at(-1)).toEqual(['http_fetch_cancel_body', { rid: 8 }]),
+    );
+  });
+
+  it('gives every exchange a ticket of its own', async () => {
+    host.reply('{"code":0,"data":1}');
+    await apiGet('m', 'a');
+    host.reply('{"code":0,"data":1}');
+    await apiGet('m', 'b');
+    const tickets = host.calls.filter(([c]) => c === 'http_fetch').map(([, a]) => a.ticket);
+    expect(tickets[0]).not.toBe(tickets[1]);
   });
 
   it.each([
-    ['sending', 'http_fetch_send', ['http_fetch_cancel', { rid: 7 }]],
-    ['reading the body', 'http_fetch_read_body', ['http_fetch_cancel_body', { rid: 8 }]],
+    ['sending', 'http_fetch', 'http_fetch_cancel'],
+    ['reading the body', 'http_fetch_read_body', 'http_fetch_cancel_body'],
   ])(
     'ends with "Request cancelled" when the time limit runs out while %s',
     async (_when, stuck, cancel) => {
@@ -203,9 +271,142 @@ describe('host transport', () => {
       const outcome = apiGet('m', 'a').catch((error: Error) => error.message);
       await vi.advanceTimersByTimeAsync(15_000);
       await expect(outcome).resolves.toBe('Request cancelled');
-      expect(host.calls.at(-1)).toEqual(cancel);
+      const [command, args] = host.calls.at(-1) ?? [];
+      expect(command).toBe(cancel);
+      if (cancel === 'http_fetch_cancel') expect(args).toEqual({ ticket: host.calls[0][1].ticket });
+      else expect(args).toEqual({ rid: 8 });
     },
   );
+});
+
+describe('bodies as bytes', () => {
+  const text = JSON.stringify({ code: 0, data: { title: '자전거 自行车' } });
+
+  it('takes a body that came with the answer without asking the host again', async () => {
+    host.bodyComes = 'inline';
+    host.reply(text);
+    await expect(apiGet('m', 'a')).resolves.toEqual({ title: '자전거 自行车' });
+    expect(host.commands()).toEqual(['http_fetch']);
+  });
+
+  it('reads a large body from its path as bytes, not through the bridge', async () => {
+    host.bodyComes = 'path';
+    host.reply(text);
+    const calls = stubPathFetch(async () => bytesResponse(host.bodyBytes()));
+    await expect(apiGet('m', 'a')).resolves.toEqual({ title: '자전거 自行车' });
+    expect(calls.map((c) => c.path)).toEqual(['/.forward/reply']);
+    expect(host.commands()).toEqual(['http_fetch']);
+  });
+
+  it("fails a failed path read with the host's error text and frees the body", async () => {
+    host.bodyComes = 'path';
+    stubPathFetch(async () => {
+      throw new TypeError('Load failed');
+    });
+    host.handlers.http_fetch_read_body = async () => {
+      throw new Error('network error: connection reset');
+    };
+    await expect(apiGet('m', 'a')).rejects.toThrow('network error: connection reset');
+    expect(host.calls.at(-1)).toEqual(['http_fetch_cancel_body', { rid: 8 }]);
+  });
+
+  it('reads through the bridge when the path refuses before a byte', async () => {
+    host.bodyComes = 'path';
+    host.reply(text);
+    stubPathFetch(async () => bytesResponse(new Uint8Array(0), 404));
+    await expect(apiGet('m', 'a')).resolves.toEqual({ title: '자전거 自行车' });
+    expect(host.commands()).toContain('http_fetch_read_body');
+  });
+
+  it('ends with "Request cancelled" and frees the body when aborted during a path read', async () => {
+    host.bodyComes = 'path';
+    const controller = new AbortController();
+    stubPathFetch(
+      ({ init }) =>
+        new Promise((_resolve, reject) =>
+          init?.signal?.addEventListener('abort', () =>
+            reject(new DOMException('aborted', 'AbortError')),
+          ),
+        ),
+    );
+    const reply = await hostTransport({
+      method: 'GET',
+      url: 'https://x/big',
+      headers: {},
+      signal: controller.signal,
+    });
+    const reading = reply.text();
+    controller.abort();
+    await expect(reading).rejects.toThrow('Request cancelled');
+    expect(host.calls.at(-1)).toEqual(['http_fetch_cancel_body', { rid: 8 }]);
+  });
+
+  it('posts a large upload as bytes to its path while the send waits', async () => {
+    host.reply(JSON.stringify({ code: 0, data: { id: 5 } }));
+    const picture = new Uint8Array(INLINE_REQUEST_BODY_LIMIT + 1).map((_, i) => (i * 7) % 256);
+    const calls = stubPathFetch(async () => bytesResponse(new Uint8Array(0)));
+    await expect(
+      apiUpload('m', 'up', new File([picture], 'IMG_01.JPG', { type: 'image/jpeg' }), {}),
+    ).resolves.toEqual({ id: 5 });
+    const [create, send] = host.calls;
+    expect(create[0]).toBe('http_fetch');
+    expect(create[1]).toMatchObject({ method: 'POST', body: null });
+    expect(create[1].send).toBeUndefined();
+    expect(send).toEqual(['http_fetch_send', { rid: 7, inline: true }]);
+    expect(calls).toHaveLength(1);
+    expect(calls[0].path).toBe('/.forward/upload');
+    expect(calls[0].init?.method).toBe('POST');
+    const posted = calls[0].init?.body as Uint8Array;
+    expect(create[1].bodySize).toBe(posted.length);
+    // The picture's bytes are in the posted body unchanged.
+    const start = posted.findIndex(
+      (_, i) =>
+        posted[i] === picture[0] &&
+        posted[i + 1] === picture[1] &&
+        posted[i + 2] === picture[2] &&
+        posted[i + 3] === picture[3],
+    );
+    expect(Array.from(posted.subarray(start, start + picture.length))).toEqual(Array.from(picture));
+  });
+
+  it('fails an upload whose path refused the body, and cancels it', async () => {
+    host.reply('{"code":0,"data":1}');
+    host.handlers.http_fetch_send = () =>
+      new Promise(
+        (_resolve, reject) => (host.onCancel = () => reject(new Error('Request cancelled'))),
+      );
+    stubPathFetch(async () => bytesResponse(new Uint8Array(0), 404));
+    const body = 'x'.repeat(INLINE_REQUEST_BODY_LIMIT + 1);
+    await expect(
+      hostTransport({
+        method: 'POST',
+        url: 'https://x/up',
+        headers: {},
+        body,
+        signal: new AbortController().signal,
+      }),
+    ).rejects.toThrow('network error: the body was refused (404)');
+    expect(host.commands()).toContain('http_fetch_cancel');
+  });
+
+  it('sends a large body as base64 when the host takes none through paths', async () => {
+    host.reply('{"code":0,"data":1}');
+    host.handlers.http_fetch = async (args) => {
+      if (args.bodySize !== undefined) throw new Error('bodies are not taken through paths here');
+      return host.sendAnswer();
+    };
+    const body = 'y'.repeat(INLINE_REQUEST_BODY_LIMIT + 1);
+    const reply = await hostTransport({
+      method: 'POST',
+      url: 'https://x/up',
+      headers: {},
+      body,
+      signal: new AbortController().signal,
+    });
+    await reply.text();
+    const last = host.calls.filter(([c]) => c === 'http_fetch').at(-1)?.[1];
+    expect(atob(last?.body as string)).toBe(body);
+  });
 });
 
 describe('body piece decoding', () => {

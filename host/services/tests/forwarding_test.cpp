@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../core/body_paths.hpp"
 #include "../../core/scope.hpp"
 #include "base64.hpp"
 #include "forward_commands.hpp"
@@ -79,6 +80,7 @@ class ForwardingTest : public ::testing::Test {
 
   void TearDown() override {
     gate_.release();
+    paced_.stop();
     table_.reset();
     std::filesystem::remove_all(appData_);
   }
@@ -94,6 +96,7 @@ class ForwardingTest : public ::testing::Test {
                                          .extraCaPem = std::move(extraCa),
                                          .cookieFile = cookieFile(),
                                      }));
+    table_->bodyPaths()->startServing();  // as the shell does
   }
 
   std::future<Result<Json>> callAsync(const std::string& command, const Json& args) {
@@ -116,6 +119,76 @@ class ForwardingTest : public ::testing::Test {
   Result<Json> call(const std::string& command, const Json& args) {
     auto future = callAsync(command, args);
     return settle(future);
+  }
+
+  BodyPaths& paths() { return *table_->bodyPaths(); }
+
+  // Created and sent in one call, as the page sends a GET.
+  Result<Json> fetchAtOnce(const std::string& path, std::uint64_t ticket = 1) {
+    return call("http_fetch", {{"method", "GET"},
+                               {"url", server_.origin() + path},
+                               {"headers", Json::array()},
+                               {"body", nullptr},
+                               {"send", true},
+                               {"ticket", ticket}});
+  }
+
+  // The whole body that came with an answer, without its end marker.
+  static Result<std::string> inlineBody(const Json& answer) {
+    if (!answer.contains("body")) return makeError(ErrorKind::platform, "no body in the answer");
+    const auto bytes = base64Decode(answer["body"].get<std::string>());
+    if (!bytes || bytes->empty() || bytes->back() != '\x01')
+      return makeError(ErrorKind::platform, "inline body without its end marker");
+    return bytes->substr(0, bytes->size() - 1);
+  }
+
+  static std::string tokenOf(const Json& answer, const char* field = "bodyPath") {
+    const auto path = answer.value(field, std::string());
+    const auto token = bodyPathToken(path);
+    return token ? std::string(*token) : std::string();
+  }
+
+  Result<BodyPiece> readReply(std::uint64_t bodyRid) {
+    auto promise = std::make_shared<std::promise<Result<BodyPiece>>>();
+    auto future = promise->get_future();
+    paths().readReply(bodyRid, [promise](Result<BodyPiece> piece) { promise->set_value(std::move(piece)); });
+    if (future.wait_for(60s) != std::future_status::ready) return makeError(ErrorKind::platform, "no piece");
+    return future.get();
+  }
+
+  // Reads a reply body through its path, as the shell's stream does, piece by piece.
+  Result<std::string> readThroughPath(const std::string& token) {
+    const auto bodyRid = paths().takeReply(token);
+    if (!bodyRid) return bodyRid.error();
+    std::string body;
+    for (;;) {
+      auto piece = readReply(bodyRid.value());
+      if (!piece) return piece.error();
+      if (piece.value().end) return body;
+      if (piece.value().bytes.empty()) return makeError(ErrorKind::platform, "an empty piece before the end");
+      body += piece.value().bytes;
+    }
+  }
+
+  Result<Unit> write(std::uint64_t rid, std::string bytes) {
+    auto promise = std::make_shared<std::promise<Result<Unit>>>();
+    auto future = promise->get_future();
+    paths().writeUpload(rid, std::move(bytes),
+                        [promise](Result<Unit> done) { promise->set_value(std::move(done)); });
+    if (future.wait_for(60s) != std::future_status::ready)
+      return makeError(ErrorKind::platform, "not accepted");
+    return future.get();
+  }
+
+  // A POST whose body goes through its upload path: the handle and the path's token.
+  Result<std::pair<std::uint64_t, std::string>> createUpload(const std::string& path, std::uint64_t size) {
+    const auto created = call("http_fetch", {{"method", "POST"},
+                                             {"url", server_.origin() + path},
+                                             {"headers", Json::array({Json::array({"X-Custom", "up"})})},
+                                             {"body", nullptr},
+                                             {"bodySize", size}});
+    if (!created) return created.error();
+    return std::make_pair(created.value()["rid"].get<std::uint64_t>(), tokenOf(created.value()));
   }
 
   Result<std::uint64_t> create(const std::string& url, const std::string& method = "GET",
@@ -218,12 +291,38 @@ class ForwardingTest : public ::testing::Test {
           [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     s.Get("/v1/big", [](const httplib::Request& request, httplib::Response& response) {
       const auto size = std::stoul(request.get_param_value("size"));
+      if (size == 0) return response.set_content("", "application/octet-stream");
       auto data = std::make_shared<std::string>(pattern(size));
       response.set_content_provider(size, "application/octet-stream",
                                     [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                       sink.write(data->data() + offset,
                                                  std::min<std::size_t>(length, 64 * 1024));
                                       return true;
+                                    });
+    });
+    // `count` pieces of `size` bytes, each sent only once the test has taken the one before.
+    s.Get("/v1/paced", [this](const httplib::Request& request, httplib::Response& response) {
+      const int count = std::stoi(request.get_param_value("count"));
+      const auto size = std::stoul(request.get_param_value("size"));
+      response.set_chunked_content_provider(
+          "application/octet-stream", [this, count, size](std::size_t, httplib::DataSink& sink) {
+            const int index = paced_.next();
+            if (index < 0) return false;
+            if (index >= count) {
+              sink.done();
+              return true;
+            }
+            const auto piece = pattern(size * count).substr(index * size, size);
+            return sink.write(piece.data(), piece.size());
+          });
+    });
+    // Some bytes, then the connection breaks.
+    s.Get("/v1/broken", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(1 << 20, "application/octet-stream",
+                                    [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset > 0) return false;
+                                      const std::string piece(64 * 1024, 'b');
+                                      return sink.write(piece.data(), piece.size());
                                     });
     });
     s.Get("/v1/slow", [this](const httplib::Request&, httplib::Response& response) {
@@ -241,7 +340,35 @@ class ForwardingTest : public ::testing::Test {
     });
   }
 
+  // Lets the paced route send its pieces one at a time.
+  struct Pacer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int allowed = 0;
+    int sent = 0;
+    bool stopped = false;
+
+    // The index of the next piece to send, once allowed; -1 when the test is over.
+    int next() {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, 30s, [&] { return stopped || sent < allowed; });
+      if (stopped || sent >= allowed) return -1;
+      return sent++;
+    }
+    void allow(int count) {
+      const std::lock_guard lock(mutex);
+      allowed = count;
+      changed.notify_all();
+    }
+    void stop() {
+      const std::lock_guard lock(mutex);
+      stopped = true;
+      changed.notify_all();
+    }
+  };
+
   static inline std::atomic<int> counter_{0};
+  Pacer paced_;
   Gate gate_;
   std::atomic<int> hits_{0};
   std::atomic<int> posts_{0};
@@ -615,6 +742,278 @@ TEST_F(ForwardingTest, TransportFailuresCarryTheClientsErrorText) {
   ASSERT_FALSE(untrusted.ok());
   EXPECT_NE(untrusted.error().message.find("network error"), std::string::npos) << untrusted.error().message;
   EXPECT_EQ(hits_, 0);
+}
+
+}  // namespace
+}  // namespace vorlane::services
+
+namespace vorlane::services {
+namespace {
+
+// --- Created and sent in one call; bodies as bytes through their paths ---------------------
+
+TEST_F(ForwardingTest, ASmallGetIsOneCallWithItsBodyAndEndMarkerInline) {
+  startHost();
+  for (const auto& [path, body] : std::vector<std::pair<std::string, std::string>>{
+           {"/v1/hello?x=1", "hello from /v1/hello"},
+           {"/v1/big?size=0", ""},
+           {"/v1/big?size=65536", pattern(65536)},
+       }) {
+    const auto answer = fetchAtOnce(path);
+    ASSERT_TRUE(answer.ok()) << path << ": " << answer.error().message;
+    EXPECT_EQ(answer.value()["status"], 200) << path;
+    const auto inlined = inlineBody(answer.value());
+    ASSERT_TRUE(inlined.ok()) << path << ": " << inlined.error().message;
+    EXPECT_TRUE(inlined.value() == body) << path;
+    EXPECT_FALSE(answer.value().contains("bodyPath")) << path;
+    // Nothing is left on the host to read or free.
+    EXPECT_FALSE(call("http_fetch_read_body", {{"rid", answer.value()["bodyRid"]}}).ok()) << path;
+  }
+  const auto headers = fetchAtOnce("/v1/hello");
+  ASSERT_TRUE(headers.ok());
+  EXPECT_EQ(header(headers.value(), "X-Test"), "yes");
+}
+
+TEST_F(ForwardingTest, HundredSmallGetsAtOnceAllComplete) {
+  startHost();
+  constexpr int kCount = 100;
+  std::vector<std::future<Result<Json>>> answers;
+  for (int i = 0; i < kCount; ++i) {
+    answers.push_back(callAsync("http_fetch", {{"method", "GET"},
+                                               {"url", server_.origin() + "/v1/echo?n=" + std::to_string(i)},
+                                               {"headers", Json::array()},
+                                               {"body", nullptr},
+                                               {"send", true},
+                                               {"ticket", 1000u + i}}));
+  }
+  for (int i = 0; i < kCount; ++i) {
+    const auto answer = settle(answers[i]);
+    ASSERT_TRUE(answer.ok()) << i << ": " << answer.error().message;
+    EXPECT_EQ(inlineBody(answer.value()).value(), "GET " + std::to_string(i));
+  }
+}
+
+TEST_F(ForwardingTest, ALargeReplyComesThroughItsPathWholeAndInOrder) {
+  startHost();
+  for (const std::size_t size : {std::size_t{65537}, std::size_t{10} << 20}) {
+    const auto answer = fetchAtOnce("/v1/big?size=" + std::to_string(size));
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    EXPECT_FALSE(answer.value().contains("body"));
+    const auto token = tokenOf(answer.value());
+    ASSERT_FALSE(token.empty()) << answer.value().dump();
+    const auto body = readThroughPath(token);
+    ASSERT_TRUE(body.ok()) << body.error().message;
+    ASSERT_EQ(body.value().size(), size);
+    EXPECT_TRUE(body.value() == pattern(size));
+    // The token was good for one read; the body is freed at its end.
+    EXPECT_EQ(paths().takeReply(token).error().kind, ErrorKind::not_found);
+    EXPECT_FALSE(call("http_fetch_read_body", {{"rid", answer.value()["bodyRid"]}}).ok());
+  }
+}
+
+TEST_F(ForwardingTest, AnEmptyReplyThroughItsPathEndsAtOnce) {
+  startHost();
+  const auto rid = create(server_.origin() + "/v1/big?size=0");
+  ASSERT_TRUE(rid.ok());
+  const auto head = call("http_fetch_send", {{"rid", rid.value()}});  // not inline: the path carries it
+  ASSERT_TRUE(head.ok()) << head.error().message;
+  const auto body = readThroughPath(tokenOf(head.value()));
+  ASSERT_TRUE(body.ok()) << body.error().message;
+  EXPECT_EQ(body.value(), "");
+}
+
+// The head and each piece reach the reader while the server still holds the rest back.
+TEST_F(ForwardingTest, AReplyWhosePiecesArriveSlowlyIsPassedOnPieceByPiece) {
+  startHost();
+  constexpr int kPieces = 5;
+  constexpr std::size_t kPiece = 100 * 1024;
+  paced_.allow(1);
+  const auto answer =
+      fetchAtOnce("/v1/paced?count=" + std::to_string(kPieces) + "&size=" + std::to_string(kPiece));
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  const auto bodyRid = paths().takeReply(tokenOf(answer.value()));
+  ASSERT_TRUE(bodyRid.ok());
+  std::string body;
+  for (int i = 1; i <= kPieces; ++i) {
+    while (body.size() < i * kPiece) {
+      auto piece = readReply(bodyRid.value());
+      ASSERT_TRUE(piece.ok()) << piece.error().message;
+      ASSERT_FALSE(piece.value().end) << "ended after " << body.size() << " bytes";
+      body += piece.value().bytes;
+    }
+    EXPECT_EQ(body.size(), i * kPiece);
+    paced_.allow(i + 1);
+  }
+  const auto end = readReply(bodyRid.value());
+  ASSERT_TRUE(end.ok()) << end.error().message;
+  EXPECT_TRUE(end.value().end);
+  EXPECT_TRUE(body == pattern(kPieces * kPiece));
+}
+
+TEST_F(ForwardingTest, AReplyDroppedMidStreamStopsAndIsFreed) {
+  startHost();
+  paced_.allow(1);
+  const auto answer = fetchAtOnce("/v1/paced?count=4&size=100000");
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  const auto bodyRid = paths().takeReply(tokenOf(answer.value()));
+  ASSERT_TRUE(bodyRid.ok());
+  ASSERT_TRUE(readReply(bodyRid.value()).ok());
+  // A read waits for the next piece when the reader goes: it ends, and so does the exchange.
+  std::promise<Result<BodyPiece>> waiting;
+  auto waited = waiting.get_future();
+  paths().readReply(bodyRid.value(),
+                    [&waiting](Result<BodyPiece> piece) { waiting.set_value(std::move(piece)); });
+  paths().dropReply(bodyRid.value());
+  ASSERT_EQ(waited.wait_for(30s), std::future_status::ready);
+  const auto cut = waited.get();
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.error().message, "Request cancelled");
+  EXPECT_FALSE(readReply(bodyRid.value()).ok());
+  EXPECT_FALSE(call("http_fetch_read_body", {{"rid", bodyRid.value()}}).ok());
+  paced_.stop();
+  EXPECT_TRUE(fetch("/v1/hello").ok());
+}
+
+TEST_F(ForwardingTest, CancelBodyStopsAPathReadMidStream) {
+  startHost();
+  paced_.allow(1);
+  const auto answer = fetchAtOnce("/v1/paced?count=4&size=100000");
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  const auto bodyRid = paths().takeReply(tokenOf(answer.value()));
+  ASSERT_TRUE(bodyRid.ok());
+  ASSERT_TRUE(readReply(bodyRid.value()).ok());
+  std::promise<Result<BodyPiece>> waiting;
+  auto waited = waiting.get_future();
+  paths().readReply(bodyRid.value(),
+                    [&waiting](Result<BodyPiece> piece) { waiting.set_value(std::move(piece)); });
+  ASSERT_TRUE(call("http_fetch_cancel_body", {{"rid", bodyRid.value()}}).ok());
+  ASSERT_EQ(waited.wait_for(30s), std::future_status::ready);
+  EXPECT_FALSE(waited.get().ok());
+  EXPECT_FALSE(readReply(bodyRid.value()).ok());
+}
+
+// The path's reader sees the failure; the page then reads its text once through the bridge.
+TEST_F(ForwardingTest, AFailedReplyFailsItsPathAndKeepsTheErrorForTheBridge) {
+  startHost();
+  const auto answer = fetchAtOnce("/v1/broken");
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  const auto token = tokenOf(answer.value());
+  ASSERT_FALSE(token.empty()) << answer.value().dump();
+  const auto body = readThroughPath(token);
+  ASSERT_FALSE(body.ok());
+  EXPECT_NE(body.error().message.find("network error"), std::string::npos) << body.error().message;
+  paths().dropReply(answer.value()["bodyRid"].get<std::uint64_t>());  // the stream closes after its failure
+  const auto again = call("http_fetch_read_body", {{"rid", answer.value()["bodyRid"]}});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().message, body.error().message);
+  EXPECT_FALSE(call("http_fetch_read_body", {{"rid", answer.value()["bodyRid"]}}).ok());
+}
+
+TEST_F(ForwardingTest, UploadsThroughThePathArriveWhole) {
+  startHost();
+  for (const std::size_t size : {std::size_t{0}, std::size_t{70000}, std::size_t{10} << 20}) {
+    SCOPED_TRACE(size);
+    const auto upload = createUpload("/v1/echo", size);
+    ASSERT_TRUE(upload.ok()) << upload.error().message;
+    const auto [rid, token] = upload.value();
+    auto sending = callAsync("http_fetch_send", {{"rid", rid}, {"inline", true}});
+    const auto taken = paths().takeUpload(token);
+    ASSERT_TRUE(taken.ok());
+    EXPECT_EQ(taken.value(), rid);
+    const std::string bytes = pattern(size);
+    for (std::size_t offset = 0; offset < size; offset += 256 * 1024) {
+      const auto accepted = write(rid, bytes.substr(offset, 256 * 1024));
+      ASSERT_TRUE(accepted.ok()) << accepted.error().message;
+    }
+    ASSERT_TRUE(paths().finishUpload(rid).ok());
+    paths().dropUpload(rid);  // the stream goes once all is in: the exchange goes on
+    const auto head = settle(sending);
+    ASSERT_TRUE(head.ok()) << head.error().message;
+    EXPECT_EQ(header(head.value(), "X-Custom"), "up");
+    const auto echoed =
+        head.value().contains("body") ? inlineBody(head.value()) : readThroughPath(tokenOf(head.value()));
+    ASSERT_TRUE(echoed.ok()) << echoed.error().message;
+    ASSERT_EQ(echoed.value().size(), size);
+    EXPECT_TRUE(echoed.value() == bytes);
+    // The path was good for one upload.
+    EXPECT_EQ(paths().takeUpload(token).error().kind, ErrorKind::not_found);
+  }
+}
+
+TEST_F(ForwardingTest, AnUploadCancelledMidStreamEndsItsSendAndTakesNoMore) {
+  startHost();
+  constexpr std::size_t kSize = 8 << 20;
+  const auto upload = createUpload("/v1/echo", kSize);
+  ASSERT_TRUE(upload.ok()) << upload.error().message;
+  const auto [rid, token] = upload.value();
+  auto sending = callAsync("http_fetch_send", {{"rid", rid}, {"inline", true}});
+  ASSERT_TRUE(paths().takeUpload(token).ok());
+  ASSERT_TRUE(write(rid, pattern(1 << 20)).ok());
+  ASSERT_TRUE(call("http_fetch_cancel", {{"rid", rid}}).ok());
+  const auto sent = settle(sending);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error().message, "Request cancelled");
+  EXPECT_FALSE(write(rid, pattern(1 << 20)).ok());
+  EXPECT_FALSE(paths().finishUpload(rid).ok());
+  EXPECT_EQ(posts_, 0);
+  EXPECT_TRUE(fetch("/v1/hello").ok());
+}
+
+TEST_F(ForwardingTest, AnUploadWhoseReaderWentAwayEndsTheExchange) {
+  startHost();
+  const auto upload = createUpload("/v1/echo", 1 << 20);
+  ASSERT_TRUE(upload.ok()) << upload.error().message;
+  const auto [rid, token] = upload.value();
+  auto sending = callAsync("http_fetch_send", {{"rid", rid}});
+  ASSERT_TRUE(paths().takeUpload(token).ok());
+  ASSERT_TRUE(write(rid, pattern(1000)).ok());
+  paths().dropUpload(rid);
+  const auto sent = settle(sending);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error().message, "Request cancelled");
+  EXPECT_EQ(posts_, 0);
+}
+
+TEST_F(ForwardingTest, UploadPathsRefuseUsedTokensOtherKindsAndWrongSizes) {
+  startHost();
+  const auto upload = createUpload("/v1/echo", 10);
+  ASSERT_TRUE(upload.ok()) << upload.error().message;
+  const auto [rid, token] = upload.value();
+  EXPECT_FALSE(paths().takeReply(token).ok());  // an upload token reads no reply
+  ASSERT_TRUE(paths().takeUpload(token).ok());
+  EXPECT_FALSE(paths().takeUpload(token).ok());
+  EXPECT_FALSE(paths().takeUpload(std::string(32, '0')).ok());
+  EXPECT_FALSE(write(rid, pattern(11)).ok());  // longer than its size
+  ASSERT_TRUE(write(rid, pattern(4)).ok());
+  EXPECT_FALSE(paths().finishUpload(rid).ok());  // shorter
+  ASSERT_TRUE(call("http_fetch_cancel", {{"rid", rid}}).ok());
+
+  // A body given inline and a size for the path at once is refused.
+  const auto both = call("http_fetch", {{"method", "POST"},
+                                        {"url", server_.origin() + "/v1/echo"},
+                                        {"headers", Json::array()},
+                                        {"body", base64Encode("x")},
+                                        {"bodySize", 1u}});
+  EXPECT_FALSE(both.ok());
+  EXPECT_EQ(posts_, 0);
+}
+
+TEST_F(ForwardingTest, AOneCallExchangeIsCancelledByItsTicket) {
+  startHost();
+  auto sending = callAsync("http_fetch", {{"method", "GET"},
+                                          {"url", server_.origin() + "/v1/slow"},
+                                          {"headers", Json::array()},
+                                          {"body", nullptr},
+                                          {"send", true},
+                                          {"ticket", 77u}});
+  gate_.waitEntered();
+  ASSERT_TRUE(call("http_fetch_cancel", {{"ticket", 77u}}).ok());
+  const auto sent = settle(sending);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error().message, "Request cancelled");
+  EXPECT_TRUE(call("http_fetch_cancel", {{"ticket", 77u}}).ok());  // after its end: nothing happens
+  gate_.release();
+  EXPECT_TRUE(fetch("/v1/hello").ok());
 }
 
 }  // namespace

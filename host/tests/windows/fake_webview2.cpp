@@ -5,6 +5,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -80,14 +81,21 @@ void later(std::function<void()> work) {
   });
 }
 
+// How far the next response's body is read (the page of a resource request may go away).
+std::size_t readLimit = std::string::npos;
+
 std::string readAll(IStream* stream) {
   std::string out;
   if (!stream) return out;
   LARGE_INTEGER start{};
   stream->Seek(start, STREAM_SEEK_SET, nullptr);
-  char buffer[4096];
+  char buffer[65536];
   ULONG got = 0;
-  while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0) out.append(buffer, got);
+  while (out.size() < readLimit) {
+    const auto want = static_cast<ULONG>(std::min<std::size_t>(sizeof buffer, readLimit - out.size()));
+    if (FAILED(stream->Read(buffer, want, &got)) || got == 0) break;
+    out.append(buffer, got);
+  }
   return out;
 }
 
@@ -116,21 +124,82 @@ class Response final : public Object<ICoreWebView2WebResourceResponse> {
   FakeResponse recorded;
 };
 
+class RequestHeaders final : public Object<ICoreWebView2HttpRequestHeaders> {
+ public:
+  explicit RequestHeaders(std::wstring origin) : origin_(std::move(origin)) {}
+  HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
+    if (!name || lstrcmpiW(name, L"Origin") != 0 || origin_.empty())
+      return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    return taskCopy(origin_, value);
+  }
+  HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR, ICoreWebView2HttpHeadersCollectionIterator**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* contains) override {
+    *contains = name && lstrcmpiW(name, L"Origin") == 0 && !origin_.empty();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator**) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::wstring origin_;
+};
+
 class Request final : public Object<ICoreWebView2WebResourceRequest> {
  public:
-  explicit Request(std::wstring uri) : uri_(std::move(uri)) {}
+  explicit Request(std::wstring uri, FakeResourceRequest details = {})
+      : uri_(std::move(uri)), details_(std::move(details)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return taskCopy(uri_, uri); }
   HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override { return taskCopy(L"GET", method); }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override { return taskCopy(details_.method, method); }
+  HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
+    *content = details_.method == L"GET"
+                   ? nullptr
+                   : SHCreateMemStream(reinterpret_cast<const BYTE*>(details_.body.data()),
+                                       static_cast<UINT>(details_.body.size()));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
+    *headers = new RequestHeaders(details_.origin);
+    return S_OK;
+  }
 
  private:
   std::wstring uri_;
+  FakeResourceRequest details_;
+};
+
+class ResourceDeferral final : public Object<ICoreWebView2Deferral> {
+ public:
+  explicit ResourceDeferral(std::shared_ptr<bool> completed) : completed_(std::move(completed)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    *completed_ = true;
+    return S_OK;
+  }
+
+ private:
+  std::shared_ptr<bool> completed_;
 };
 
 class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  explicit ResourceArgs(std::wstring uri)
-      : request_(ComPtr<ICoreWebView2WebResourceRequest>::adopt(new Request(std::move(uri)))) {}
+  explicit ResourceArgs(std::wstring uri, FakeResourceRequest details = {})
+      : request_(
+            ComPtr<ICoreWebView2WebResourceRequest>::adopt(new Request(std::move(uri), std::move(details)))) {
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    deferred_ = true;
+    *deferral = new ResourceDeferral(completed_);
+    return S_OK;
+  }
+  // Final when the handler took no deferral, or once it completed it.
+  [[nodiscard]] bool settled() const { return !deferred_ || *completed_; }
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
     *request = request_.get();
     request_->AddRef();
@@ -152,6 +221,8 @@ class ResourceArgs final : public Object<ICoreWebView2WebResourceRequestedEventA
  private:
   ComPtr<ICoreWebView2WebResourceRequest> request_;
   ComPtr<ICoreWebView2WebResourceResponse> response_;
+  bool deferred_ = false;
+  std::shared_ptr<bool> completed_ = std::make_shared<bool>(false);
 };
 
 class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
@@ -822,6 +893,30 @@ class Control final : public FakeRuntimeControl {
     if (!matched) return {};
     for (const auto& handler : theController->view->resources)
       handler->Invoke(theController->view.get(), args.get());
+    return args->answer();
+  }
+
+  FakeResponse requestWith(const std::wstring& uri, const FakeResourceRequest& details) override {
+    if (!theController) return {};
+    bool matched = false;
+    for (const auto& filter : theLog().filters) matched = matched || filterMatches(filter, uri);
+    if (!matched) return {};
+    auto args = ComPtr<ResourceArgs>::adopt(new ResourceArgs(uri, details));
+    readLimit = details.readUpTo;
+    for (const auto& handler : theController->view->resources)
+      handler->Invoke(theController->view.get(), args.get());
+    // A deferred answer comes from the shell's message loop, as with the real runtime.
+    const auto until = GetTickCount64() + 60000;
+    while (!args->settled() && GetTickCount64() < until) {
+      MSG message;
+      if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      } else {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      }
+    }
+    readLimit = std::string::npos;
     return args->answer();
   }
 

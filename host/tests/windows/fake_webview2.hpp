@@ -16,6 +16,15 @@ struct FakeResponse {
   std::string body;
 };
 
+// A resource request of the page's with a method, a body and an Origin header (none when empty).
+struct FakeResourceRequest {
+  std::wstring method = L"GET";
+  std::string body;
+  std::wstring origin;
+  // The response's body is read up to this many bytes, then let go of (the page went away).
+  std::size_t readUpTo = std::string::npos;
+};
+
 struct FakeRuntimeLog {
   std::wstring userDataFolder;
   std::wstring targetVersion;
@@ -70,6 +79,8 @@ class FakeRuntimeControl {
   virtual FakeResponse request(const std::wstring& uri) = 0;
   // The page's document at `source` posts `message` on the web message channel.
   virtual void postFromPage(const std::wstring& source, const std::wstring& message) = 0;
+  // The same with `details`; an answer the shell defers is waited for.
+  virtual FakeResponse requestWith(const std::wstring& uri, const FakeResourceRequest& details) = 0;
   // The page navigates to `uri`; false when the shell cancelled it.
   virtual bool navigate(const std::wstring& uri) = 0;
   // The page asks for a new window at `uri`; true when the shell handled it.

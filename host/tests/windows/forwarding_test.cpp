@@ -231,5 +231,154 @@ TEST_F(WindowsForwardingTest, OnlyTheDevServiceAuthorityIsTrusted) {
   EXPECT_FALSE(fetch("/dev/health").ok());
 }
 
+// Created and sent in one call: a small body comes whole with the answer, a larger one is read
+// through the bridge until the shell serves the body paths (and a body the page would post
+// through one is refused: it goes as base64).
+TEST_F(WindowsForwardingTest, ASmallRequestIsOneCallAndALargeBodyIsReadInPieces) {
+  const auto atOnce = [&](const std::string& path, std::uint64_t ticket) {
+    return call("http_fetch", {{"method", "GET"},
+                               {"url", origin_ + path},
+                               {"headers", Json::array()},
+                               {"body", nullptr},
+                               {"send", true},
+                               {"ticket", ticket}});
+  };
+  const auto small = atOnce("/dev/http/bytes?size=1000", 1);
+  ASSERT_TRUE(small.ok()) << small.error().message;
+  ASSERT_TRUE(small.value().contains("body")) << small.value().dump();
+  const auto bytes = base64Decode(small.value()["body"].get<std::string>());
+  ASSERT_TRUE(bytes && !bytes->empty() && bytes->back() == '\x01');
+  EXPECT_TRUE(bytes->substr(0, bytes->size() - 1) == pattern(1000));
+  EXPECT_FALSE(call("http_fetch_read_body", {{"rid", small.value()["bodyRid"]}}).ok());
+
+  const auto large = atOnce("/dev/http/bytes?size=10485760", 2);
+  ASSERT_TRUE(large.ok()) << large.error().message;
+  EXPECT_FALSE(large.value().contains("body"));
+  EXPECT_FALSE(large.value().contains("bodyPath"));
+  const auto body = readAll(large.value()["bodyRid"].get<std::uint64_t>());
+  ASSERT_TRUE(body.ok()) << body.error().message;
+  EXPECT_TRUE(body.value() == pattern(10485760)) << "bytes lost, repeated or reordered";
+
+  const auto streamed = call("http_fetch", {{"method", "POST"},
+                                            {"url", origin_ + "/dev/http/echo"},
+                                            {"headers", Json::array()},
+                                            {"body", nullptr},
+                                            {"bodySize", 10u}});
+  ASSERT_FALSE(streamed.ok());
+  EXPECT_EQ(streamed.error().message, "bodies are not taken through paths here");
+}
+
+// The body paths' side of the forwarder, as the shell drives it once it serves them: bodies as
+// bytes, pieces in order, single-use tokens, cancel mid-body.
+TEST_F(WindowsForwardingTest, BodiesGoAsBytesThroughTheirPathsOnceTheShellServesThem) {
+  auto& paths = *table_->bodyPaths();
+  paths.startServing();
+  const auto readReply = [&](std::uint64_t bodyRid) {
+    std::promise<Result<BodyPiece>> promise;
+    auto future = promise.get_future();
+    paths.readReply(bodyRid, [&promise](Result<BodyPiece> piece) { promise.set_value(std::move(piece)); });
+    return future.wait_for(60s) == std::future_status::ready
+               ? future.get()
+               : Result<BodyPiece>(makeError(ErrorKind::platform, "no piece"));
+  };
+  const auto tokenOf = [](const Json& answer) {
+    const auto path = answer.value("bodyPath", std::string());
+    const auto token = bodyPathToken(path);
+    return token ? std::string(*token) : std::string();
+  };
+
+  // A 10 MiB reply through its path.
+  const auto rid = create("/dev/http/bytes?size=10485760");
+  ASSERT_TRUE(rid.ok());
+  const auto head = call("http_fetch_send", {{"rid", rid.value()}, {"inline", true}});
+  ASSERT_TRUE(head.ok()) << head.error().message;
+  const auto token = tokenOf(head.value());
+  const auto bodyRid = paths.takeReply(token);
+  ASSERT_TRUE(bodyRid.ok()) << head.value().dump();
+  EXPECT_FALSE(paths.takeReply(token).ok());  // single use
+  std::string body;
+  for (;;) {
+    const auto piece = readReply(bodyRid.value());
+    ASSERT_TRUE(piece.ok()) << piece.error().message;
+    if (piece.value().end) break;
+    body += piece.value().bytes;
+  }
+  EXPECT_TRUE(body == pattern(10485760)) << "bytes lost, repeated or reordered";
+
+  // Dropped mid-body: the exchange ends and its handle is gone.
+  const auto dropped = create("/dev/http/bytes?size=10485760");
+  ASSERT_TRUE(dropped.ok());
+  const auto droppedHead = call("http_fetch_send", {{"rid", dropped.value()}});
+  ASSERT_TRUE(droppedHead.ok());
+  const auto droppedRid = paths.takeReply(tokenOf(droppedHead.value()));
+  ASSERT_TRUE(droppedRid.ok());
+  ASSERT_TRUE(readReply(droppedRid.value()).ok());
+  paths.dropReply(droppedRid.value());
+  EXPECT_FALSE(readReply(droppedRid.value()).ok());
+
+  // Uploads of 0 bytes and of 10 MiB, written in pieces.
+  for (const std::size_t size : {std::size_t{0}, std::size_t{10} << 20}) {
+    SCOPED_TRACE(size);
+    const auto created =
+        call("http_fetch", {{"method", "POST"},
+                            {"url", origin_ + "/dev/http/echo"},
+                            {"headers", Json::array({Json::array({"Content-Type", "text/plain"})})},
+                            {"body", nullptr},
+                            {"bodySize", size}});
+    ASSERT_TRUE(created.ok()) << created.error().message;
+    const auto upload = created.value()["rid"].get<std::uint64_t>();
+    auto sending = callAsync("http_fetch_send", {{"rid", upload}, {"inline", true}});
+    const auto uploadToken = tokenOf(created.value());
+    ASSERT_TRUE(paths.takeUpload(uploadToken).ok());
+    EXPECT_FALSE(paths.takeUpload(uploadToken).ok());
+    const std::string text(size, 'u');
+    for (std::size_t offset = 0; offset < size; offset += 256 * 1024) {
+      std::promise<Result<Unit>> accepted;
+      auto future = accepted.get_future();
+      paths.writeUpload(upload, text.substr(offset, 256 * 1024),
+                        [&accepted](Result<Unit> done) { accepted.set_value(std::move(done)); });
+      ASSERT_EQ(future.wait_for(60s), std::future_status::ready);
+      ASSERT_TRUE(future.get().ok());
+    }
+    ASSERT_TRUE(paths.finishUpload(upload).ok());
+    const auto answer = settle(sending);
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    std::string echoed;
+    if (answer.value().contains("body")) {
+      const auto bytes = base64Decode(answer.value()["body"].get<std::string>());
+      ASSERT_TRUE(bytes && !bytes->empty());
+      echoed = bytes->substr(0, bytes->size() - 1);
+    } else {
+      const auto echoRid = paths.takeReply(tokenOf(answer.value()));
+      ASSERT_TRUE(echoRid.ok());
+      for (;;) {
+        const auto piece = readReply(echoRid.value());
+        ASSERT_TRUE(piece.ok()) << piece.error().message;
+        if (piece.value().end) break;
+        echoed += piece.value().bytes;
+      }
+    }
+    const auto json = Json::parse(echoed);
+    EXPECT_EQ(json["method"], "POST");
+    EXPECT_TRUE(json["body"] == text);
+  }
+
+  // An upload cancelled mid-body ends its send.
+  const auto cancelled = call("http_fetch", {{"method", "POST"},
+                                             {"url", origin_ + "/dev/http/echo"},
+                                             {"headers", Json::array()},
+                                             {"body", nullptr},
+                                             {"bodySize", 1u << 20}});
+  ASSERT_TRUE(cancelled.ok()) << cancelled.error().message;
+  const auto cancelledRid = cancelled.value()["rid"].get<std::uint64_t>();
+  auto pending = callAsync("http_fetch_send", {{"rid", cancelledRid}});
+  ASSERT_TRUE(paths.takeUpload(tokenOf(cancelled.value())).ok());
+  paths.writeUpload(cancelledRid, std::string(1000, 'c'), [](Result<Unit>) {});
+  ASSERT_TRUE(call("http_fetch_cancel", {{"rid", cancelledRid}}).ok());
+  const auto sent = settle(pending);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error().message, "Request cancelled");
+}
+
 }  // namespace
 }  // namespace vorlane::services

@@ -50,6 +50,11 @@ vorlane_windows_test(services
   LIBRARIES vorlane_services advapi32 user32 shell32
   DEFINITIONS VORLANE_OPEN_RECORDER="${open_recorder}" VORLANE_OPENED_FILE="${CMAKE_BINARY_DIR}/opened.txt")
 
+# The forwarders' handle table, the same tests as on Linux.
+vorlane_windows_test(handles
+  SOURCES ${host}/services/tests/handle_table_test.cpp ${here}/main.cpp
+  LIBRARIES vorlane_services)
+
 # The jar that Windows keeps itself, and its matching table (also in the Linux rules tests).
 vorlane_windows_test(cookies
   SOURCES ${here}/cookie_store_test.cpp ${host}/services/tests/cookie_rules_test.cpp ${here}/main.cpp

@@ -3,12 +3,17 @@
 // dialogs and right-click menu drawn by the shell.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "../fixture_assets.hpp"
@@ -42,6 +47,118 @@ bool pump(const std::function<bool()>& done) {
   return win::pumpMessagesUntil(done, std::chrono::seconds(20));
 }
 
+// The forwarder's side of the body paths, played by the test: replies handed out in pieces from a
+// thread of their own (as the network gives them), uploads taken in and kept.
+class ScriptedBodies final : public BodyPaths {
+ public:
+  std::string addReply(std::string body, std::size_t pieceSize) {
+    const std::lock_guard guard(mutex_);
+    const auto token = nextToken();
+    const auto bodyRid = ++last_;
+    replyTokens_[token] = bodyRid;
+    replies_[bodyRid] = Reply{std::move(body), pieceSize, 0};
+    return token;
+  }
+  std::string addUpload() {
+    const std::lock_guard guard(mutex_);
+    const auto token = nextToken();
+    uploadTokens_[token] = ++last_;
+    return token;
+  }
+  bool dropped(std::uint64_t bodyRid) {
+    const std::lock_guard guard(mutex_);
+    return dropped_.count(bodyRid) != 0;
+  }
+  std::uint64_t lastTaken() {
+    const std::lock_guard guard(mutex_);
+    return lastTaken_;
+  }
+  std::string uploaded(std::uint64_t rid) {
+    const std::lock_guard guard(mutex_);
+    return uploads_[rid];
+  }
+  bool finished(std::uint64_t rid) {
+    const std::lock_guard guard(mutex_);
+    return finished_.count(rid) != 0;
+  }
+
+  void startServing() override { serving = true; }
+  Result<std::uint64_t> takeUpload(std::string_view token) override { return take(uploadTokens_, token); }
+  void writeUpload(std::uint64_t rid, std::string bytes,
+                   std::function<void(Result<Unit>)> accepted) override {
+    {
+      const std::lock_guard guard(mutex_);
+      uploads_[rid] += bytes;
+    }
+    accepted(Unit{});
+  }
+  Result<Unit> finishUpload(std::uint64_t rid) override {
+    const std::lock_guard guard(mutex_);
+    finished_.insert(rid);
+    return Unit{};
+  }
+  void dropUpload(std::uint64_t rid) override {
+    const std::lock_guard guard(mutex_);
+    if (finished_.count(rid) == 0) dropped_.insert(rid);
+  }
+  Result<std::uint64_t> takeReply(std::string_view token) override { return take(replyTokens_, token); }
+  void readReply(std::uint64_t bodyRid, std::function<void(Result<BodyPiece>)> done) override {
+    const std::lock_guard guard(mutex_);
+    auto& reply = replies_[bodyRid];
+    BodyPiece piece;
+    piece.end = reply.offset >= reply.body.size();
+    if (!piece.end) piece.bytes = reply.body.substr(reply.offset, reply.pieceSize);
+    reply.offset += piece.bytes.size();
+    std::thread([done = std::move(done), piece = std::move(piece)]() mutable {
+      done(std::move(piece));
+    }).detach();
+  }
+  void dropReply(std::uint64_t bodyRid) override {
+    const std::lock_guard guard(mutex_);
+    dropped_.insert(bodyRid);
+  }
+
+  std::atomic<bool> serving = false;
+
+ private:
+  struct Reply {
+    std::string body;
+    std::size_t pieceSize = 1;
+    std::size_t offset = 0;
+  };
+
+  std::string nextToken() {
+    std::string token = std::to_string(++tokens_);
+    return std::string(32 - token.size(), 'a') + token;
+  }
+  Result<std::uint64_t> take(std::map<std::string, std::uint64_t, std::less<>>& tokens,
+                             std::string_view token) {
+    const std::lock_guard guard(mutex_);
+    const auto it = tokens.find(token);
+    if (it == tokens.end()) return makeError(ErrorKind::not_found, "unknown body path");
+    lastTaken_ = it->second;
+    tokens.erase(it);
+    return lastTaken_;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, std::uint64_t, std::less<>> replyTokens_;
+  std::map<std::string, std::uint64_t, std::less<>> uploadTokens_;
+  std::map<std::uint64_t, Reply> replies_;
+  std::map<std::uint64_t, std::string> uploads_;
+  std::set<std::uint64_t> finished_;
+  std::set<std::uint64_t> dropped_;
+  std::uint64_t last_ = 0;
+  std::uint64_t lastTaken_ = 0;
+  int tokens_ = 0;
+};
+
+std::string pattern(std::size_t size) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 2654435761u) >> 24);
+  return out;
+}
+
 struct Page {
   explicit Page(HostContext context) : host(std::move(context)) {}
   HostContext host;
@@ -52,6 +169,7 @@ struct Page {
   FakeRuntimeControl* runtime = nullptr;
   std::vector<std::string> opened;
   int sessionReads = 0;
+  std::shared_ptr<ScriptedBodies> bodies = std::make_shared<ScriptedBodies>();
 };
 
 // Only the registry: no variable, nothing beside a scratch executable folder.
@@ -89,6 +207,7 @@ class WebViewRun : public ::testing::Test {
       page->opened.push_back(args["url"].get<std::string>());
       reply(Json(nullptr));
     });
+    page->commands.setBodyPaths(page->bodies);
     page->parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
                                    nullptr, GetModuleHandleW(nullptr), nullptr);
     page->web = shell::WebView::start(
@@ -807,6 +926,84 @@ TEST(RequestPath, KeepsOnlyThePath) {
   EXPECT_EQ(shell::requestPath("https://vorlane.localhost?x=1"), "/");
   EXPECT_EQ(shell::requestPath("https://vorlane.localhost/a/b.js?x=1#y"), "/a/b.js");
   EXPECT_EQ(shell::requestPath("https://vorlane.localhost/a#/b?c"), "/a");
+}
+
+}  // namespace
+}  // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+std::wstring bodyPath(const std::string& token) {
+  return toWide(std::string(kPageOrigin) + std::string(kBodyPathPrefix) + token);
+}
+
+TEST_F(WebViewRun, ServesReplyBodiesPieceByPieceOnceAndOnlyToThePage) {
+  auto& bodies = *page->bodies;
+  EXPECT_TRUE(bodies.serving.load());
+  for (const std::size_t size : {std::size_t{0}, std::size_t{10} << 20}) {
+    SCOPED_TRACE(size);
+    const auto token = bodies.addReply(pattern(size), 64 * 1024);
+    const auto reply = runtime().requestWith(bodyPath(token), {});
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.headers.find(L"Content-Type: application/octet-stream"), std::wstring::npos);
+    EXPECT_EQ(reply.body.size(), size);
+    EXPECT_TRUE(reply.body == pattern(size)) << "bytes lost, repeated or reordered";
+    // Used: the same path again gets a bare 404.
+    const auto again = runtime().requestWith(bodyPath(token), {});
+    EXPECT_EQ(again.status, 404);
+    EXPECT_EQ(again.body, "");
+  }
+
+  // Another origin's request, an unknown or malformed token, another method: a bare 404, and the
+  // token stays good for the page.
+  const auto token = bodies.addReply("kept", 4);
+  testing::FakeResourceRequest foreign;
+  foreign.origin = L"https://evil.example";
+  EXPECT_EQ(runtime().requestWith(bodyPath(token), foreign).status, 404);
+  EXPECT_EQ(runtime().requestWith(bodyPath(std::string(32, 'f')), {}).status, 404);
+  EXPECT_EQ(runtime().requestWith(bodyPath("not-a-token"), {}).status, 404);
+  testing::FakeResourceRequest put;
+  put.method = L"PUT";
+  EXPECT_EQ(runtime().requestWith(bodyPath(token), put).status, 404);
+  testing::FakeResourceRequest own;
+  own.origin = toWide(std::string(kPageOrigin));
+  const auto kept = runtime().requestWith(bodyPath(token), own);
+  EXPECT_EQ(kept.status, 200);
+  EXPECT_EQ(kept.body, "kept");
+}
+
+TEST_F(WebViewRun, AReplyLetGoMidBodyIsDroppedAndFreed) {
+  auto& bodies = *page->bodies;
+  const auto token = bodies.addReply(pattern(1 << 20), 64 * 1024);
+  testing::FakeResourceRequest partial;
+  partial.readUpTo = 100 * 1024;
+  const auto reply = runtime().requestWith(bodyPath(token), partial);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body.size(), partial.readUpTo);
+  EXPECT_TRUE(bodies.dropped(bodies.lastTaken()));
+
+  // Read to its end, nothing is dropped.
+  const auto whole = bodies.addReply(pattern(1000), 100);
+  EXPECT_EQ(runtime().requestWith(bodyPath(whole), {}).body.size(), 1000u);
+  EXPECT_FALSE(bodies.dropped(bodies.lastTaken()));
+}
+
+TEST_F(WebViewRun, TakesUploadsFromTheRequestsContentStream) {
+  auto& bodies = *page->bodies;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{10} << 20}) {
+    SCOPED_TRACE(size);
+    const auto token = bodies.addUpload();
+    testing::FakeResourceRequest post;
+    post.method = L"POST";
+    post.body = pattern(size);
+    const auto answer = runtime().requestWith(bodyPath(token), post);
+    EXPECT_EQ(answer.status, 200);
+    const auto rid = bodies.lastTaken();
+    EXPECT_TRUE(bodies.finished(rid));
+    EXPECT_TRUE(bodies.uploaded(rid) == post.body) << "bytes lost, repeated or reordered";
+    EXPECT_EQ(runtime().requestWith(bodyPath(token), post).status, 404);  // used
+  }
 }
 
 }  // namespace

@@ -403,6 +403,7 @@ export default {
     selectCategory: '카테고리 선택',
     selectSubcategory: '상세 카테고리 선택',
     categoryRequired: '마지막 단계 카테고리까지 선택해 주세요.',
+    categoryHint: '마지막 단계 카테고리까지 선택하면 등록할 수 있습니다.',
     categoryLoadFailed: '카테고리를 불러오지 못했습니다. 잠시 후 다시 시도해 주세요.',
     location: '지역',
     selectRegion: '시·현 선택',

@@ -396,6 +396,7 @@ export default {
     selectCategory: '选择分类',
     selectSubcategory: '选择详细分类',
     categoryRequired: '请选择最下级分类。',
+    categoryHint: '选到最下级分类后即可发布。',
     categoryLoadFailed: '分类加载失败，请稍后重试。',
     location: '地区',
     selectRegion: '选择市/县',
