@@ -14,11 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/identity.hpp"
-#include "core/log.hpp"
 #include "fake_runtime_install.hpp"
 #include "fake_webview2.hpp"
 #include "shell/win.no_runtime.hpp"
+#include "shell/win.shell_log.hpp"
 #include "shell/win.text.hpp"
 
 namespace vorlane {
