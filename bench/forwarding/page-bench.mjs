@@ -61,6 +61,7 @@ if (!process.env.VORLANE_KEYRING_INNER) {
 }
 
 function percentile(values, p) {
+  if (values.length === 0) return NaN;
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 }
@@ -207,11 +208,11 @@ async function main() {
       `${origin}/v1/bench/upload`,
     );
 
-    const pageBlock = async (call, name) => {
+    const pageBlock = async (call, name, limit = 300_000) => {
       app.run(`window.__vorlaneBench.${call}`);
       const [words, failure] = await Promise.race([
-        app.next(name, 300_000).then((w) => [w, null]),
-        app.next('error', 300_000).then((w) => [null, w.join(' ')]),
+        app.next(name, limit).then((w) => [w, null]),
+        app.next('error', limit).then((w) => [null, w.join(' ')]),
       ]);
       if (failure) throw new Error(`page: ${failure}`);
       return words;
@@ -255,22 +256,35 @@ async function main() {
     // own custom-scheme fetch and POST of the same bytes in the same window, plain libcurl.
     let hostCpu = 0;
     let curlCpu = 0;
+    // A floor that does not answer is reported, not fatal: the host's own figures still count.
+    const floorBlock = async (call, name) => {
+      try {
+        return await pageBlock(call, name, 120_000);
+      } catch (error) {
+        console.error(`floor ${name} failed: ${error.message}`);
+        return null;
+      }
+    };
     for (let b = 0; b < opts.bigRounds; b++) {
+      const floorStamps = await floorBlock(`schemeBig(${BIG})`, 'schemeBig');
+      if (floorStamps)
+        results.bigFloor.push(BIG / 1048576 / (intervals(floorStamps, 2)[0][1] / 1000));
       let before = treeCpuMs(app.pid);
       const [stamps] = intervals(await pageBlock(`big(1, ${bigUrl}, ${BIG})`, 'big'), 4);
       hostCpu += treeCpuMs(app.pid) - before;
       results.big.push(BIG / 1048576 / (stamps[2] / 1000));
-      const [floor] = intervals(await pageBlock(`schemeBig(${BIG})`, 'schemeBig'), 2);
-      results.bigFloor.push(BIG / 1048576 / (floor[1] / 1000));
+      console.error(`round ${b}: 10 MiB reply ${results.big.at(-1).toFixed(1)} MiB/s`);
       before = treeCpuMs(curl.pid);
       results.curlBig.push(...(await curl.run('big', 1)));
       curlCpu += treeCpuMs(curl.pid) - before;
 
+      const postStamps = await floorBlock(`schemePost(${UPLOAD})`, 'schemePost');
+      if (postStamps)
+        results.uploadFloor.push(UPLOAD / 1048576 / (intervals(postStamps, 2)[0][1] / 1000));
       const [up] = intervals(await pageBlock(`upload(1, ${uploadUrl}, ${UPLOAD})`, 'upload'), 4);
       results.upload.push(UPLOAD / 1048576 / (up[3] / 1000));
       results.uploadSteps.push(up);
-      const [postFloor] = intervals(await pageBlock(`schemePost(${UPLOAD})`, 'schemePost'), 2);
-      results.uploadFloor.push(UPLOAD / 1048576 / (postFloor[1] / 1000));
+      console.error(`round ${b}: 8 MiB upload ${results.upload.at(-1).toFixed(1)} MiB/s`);
       results.curlUpload.push(...(await curl.run(`upload`, `1 ${UPLOAD}`)));
     }
 

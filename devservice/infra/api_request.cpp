@@ -1,5 +1,6 @@
 #include "infra/api_request.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -63,6 +64,39 @@ std::string trim(const std::string& text) {
   if (begin == std::string::npos) return "";
   auto end = text.find_last_not_of(" \t\r\n");
   return text.substr(begin, end - begin + 1);
+}
+
+bool isUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    auto lead = byte(0);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                         : lead >= 0xe0 && lead <= 0xef ? 3
+                         : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                        : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(k) & 0xc0) != 0x80) return false;
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((lead == 0xe0 && byte(1) < 0xa0) || (lead == 0xed && byte(1) > 0x9f) ||
+        (lead == 0xf0 && byte(1) < 0x90) || (lead == 0xf4 && byte(1) > 0x8f)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool hasInnerNul(std::string_view text) {
+  auto shown = [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; };
+  auto first = std::find_if(text.begin(), text.end(), shown);
+  auto last = std::find_if(text.rbegin(), text.rend(), shown).base();
+  return first < last && std::find(first, last, '\0') != last;
 }
 
 std::vector<std::pair<std::string, std::string>> parseUrlEncoded(const std::string& text) {
@@ -165,7 +199,12 @@ std::string ApiRequest::text(const std::string& name, std::size_t maxBytes) cons
   if (it == params.end()) return "";
   auto value = trim(it->second);
   if (value.size() > maxBytes) {
-    throw ApiError(kBadRequest, "参数 " + name + " 过长", "매개변수 " + name + " 이(가) 너무 깁니다");
+    throw ApiError(kBadRequest, "参数 " + name + " 过长", name + " 매개변수가 너무 깁니다");
+  }
+  // Stored as sent, such a text would show as replacement marks or end early wherever it is read.
+  if (!isUtf8(value) || hasInnerNul(value)) {
+    throw ApiError(kBadRequest, "参数 " + name + " 含有无效字符",
+                   name + " 매개변수에 올바르지 않은 문자가 있습니다");
   }
   return value;
 }

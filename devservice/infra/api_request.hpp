@@ -53,5 +53,9 @@ std::optional<std::int64_t> parseWholeNumber(const std::string& text);
 // Plain decimal notation only ("12", "12.50", ".5"): no sign, exponent, hex or words like "inf".
 std::optional<double> parseDecimal(const std::string& text);
 std::string trim(const std::string& text);
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past U+10FFFF.
+bool isUtf8(std::string_view text);
+// A NUL with shown characters on both sides; leading and trailing control characters are the caller's.
+bool hasInnerNul(std::string_view text);
 
 }  // namespace vorlane::dev

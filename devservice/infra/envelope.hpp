@@ -20,6 +20,7 @@ enum ApiCode : int {
   kQueryTooLong = 414,
   kTooMany = 429,
   kServiceFault = 500,
+  kNotImplemented = 501,
 };
 
 // A failure of one request, with its text in both languages; the dispatcher
@@ -37,12 +38,13 @@ class ApiError : public std::runtime_error {
   std::string ko_;
 };
 
-// The 400 answers for a request parameter, in both languages.
+// The 400 answers for a request parameter, in both languages. In Korean the particle follows
+// 매개변수, whose ending is known, not the name, whose reading is not.
 inline ApiError invalidParameter(const std::string& name) {
-  return ApiError(kBadRequest, "参数 " + name + " 无效", "매개변수 " + name + " 이(가) 올바르지 않습니다");
+  return ApiError(kBadRequest, "参数 " + name + " 无效", name + " 매개변수가 올바르지 않습니다");
 }
 inline ApiError missingParameter(const std::string& name) {
-  return ApiError(kBadRequest, "缺少参数 " + name, "매개변수 " + name + " 이(가) 없습니다");
+  return ApiError(kBadRequest, "缺少参数 " + name, name + " 매개변수가 없습니다");
 }
 
 // Pages needed for `total` rows, `size` to a page (0 without rows).

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <regex>
+#include <set>
 
 #include "infra/area.hpp"
 #include "infra/dev_http.hpp"
@@ -27,6 +29,33 @@ bool allowedOrigin(const std::string& origin) {
 std::string dumpJson(const json& value) {
   // Replace rather than throw on text that is not valid UTF-8.
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool knownMethod(const std::string& method) {
+  static const std::set<std::string> methods = {"GET",     "HEAD",    "POST",  "PUT",   "DELETE",
+                                                "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"};
+  return methods.count(method) != 0;
+}
+
+// The request line or a header line could not be read, so the rest of that request is still
+// unread: answering and reading on would take each of its lines for a request of its own. One
+// answer, in the envelope (the path is unknown), and the connection ends: the reply's body
+// provider sends the body and then reports failure, which is what makes the library close.
+void answerAndClose(const httplib::Request& req, httplib::Response& res) {
+  bool unknownMethod = (req.version == "HTTP/1.1" || req.version == "HTTP/1.0") && !knownMethod(req.method);
+  res.status = unknownMethod ? kNotImplemented : kBadRequest;
+  auto body = std::make_shared<std::string>(
+      dumpJson(unknownMethod ? failureEnvelope(kNotImplemented, "不支持的请求方法")
+                             : failureEnvelope(kBadRequest, "请求格式不正确")));
+  res.set_header("Connection", "close");
+  // A reply to HEAD goes without its body, and so without the provider that ends the connection;
+  // a request that was never read is no HEAD request anyway.
+  if (req.method == "HEAD") const_cast<httplib::Request&>(req).method.clear();
+  res.set_content_provider(body->size(), "application/json; charset=utf-8",
+                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             sink.write(body->data() + offset, length);
+                             return false;
+                           });
 }
 
 }  // namespace
@@ -186,6 +215,10 @@ void Service::Impl::install() {
   // its path is read, so that refusal answers every caller with the envelope.
   http->set_error_handler(
       httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        if (res.status == 400 && req.remote_addr.empty()) {
+          answerAndClose(req, res);
+          return httplib::Server::HandlerResponse::Handled;
+        }
         bool lineTooLong = res.status == 414 && req.path.empty();
         if ((!lineTooLong && req.path.rfind("/v1/", 0) != 0) || !res.body.empty())
           return httplib::Server::HandlerResponse::Unhandled;

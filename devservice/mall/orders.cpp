@@ -161,11 +161,12 @@ struct StateName {
   const char* zh;
   const char* ko;
 };
+// The same words as the orders view's tabs, so a card reads as the tab that lists it.
 constexpr StateName kStateNames[] = {{kAwaitingPayment, "待付款", "결제 대기"},
-                                     {kAwaitingShipment, "待发货", "배송 준비 중"},
-                                     {kShipped, "待收货", "배송 중"},
-                                     {kAwaitingReview, "待评价", "리뷰 대기"},
-                                     {kCompleted, "已完成", "거래 완료"}};
+                                     {kAwaitingShipment, "待发货", "배송 대기"},
+                                     {kShipped, "待收货", "수령 대기"},
+                                     {kAwaitingReview, "待评价", "후기 대기"},
+                                     {kCompleted, "已完成", "완료"}};
 
 std::string stateName(std::int64_t state, bool korean) {
   for (const auto& s : kStateNames) {

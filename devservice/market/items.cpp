@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "auth/members.hpp"
+#include "infra/html_text.hpp"
 #include "market/uploads.hpp"
 
 namespace vorlane::dev {
@@ -108,7 +109,7 @@ json itemRecord(const Statement& row, const std::string& origin, bool korean) {
                  {"sale_scene", "personal_used"},
                  {"content_lang", row.text(kContentLang)},
                  {"items_jingle", body},
-                 {"items_body", "<p>" + body + "</p>"},
+                 {"items_body", "<p>" + escapeHtml(body) + "</p>"},
                  {"favorite_count", row.i64(kFavorites)},
                  {"click_count", row.i64(kClicks)}};
   auto images = row.isNull(kPhotos) ? itemImageList(origin, category, id, static_cast<int>(row.i64(kImages)))

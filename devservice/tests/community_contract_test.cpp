@@ -313,6 +313,49 @@ TEST_F(CommunityContract, PublishedItemShowsInTheMarketWithItsImages) {
   EXPECT_EQ(detailReply["data"]["image_list"].size(), 2u);
 }
 
+TEST_F(CommunityContract, MarkupAMemberWroteComesBackAsTextInsideTheBody) {
+  auto token = signIn("13800000004");
+  struct Case {
+    std::string body;
+    std::string html;
+  };
+  const std::vector<Case> cases = {
+      {R"html(<a href="javascript:alert(1)">看图</a>)html",
+       "<p>&lt;a href=&quot;javascript:alert(1)&quot;&gt;看图&lt;/a&gt;</p>"},
+      {"<img src=x onerror=alert(1)>", "<p>&lt;img src=x onerror=alert(1)&gt;</p>"},
+      {"九成新 & 自取 'A' < 50元", "<p>九成新 &amp; 自取 &#39;A&#39; &lt; 50元</p>"},
+      {"&lt;b&gt;", "<p>&amp;lt;b&amp;gt;</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    json params = {
+        {"title", "电饭煲"}, {"price", "12"},   {"body", c.body},       {"cate_id", 1030201},
+        {"area_id", 45062},  {"city_id", 1674}, {"trade_type", "sale"}, {"image_names", json::array()}};
+    auto reply = postJson("/v1/member_personal_store/publish_items", params, token);
+    ASSERT_EQ(reply["code"], 0) << reply;
+    auto id = std::to_string(reply["data"]["items_id"].get<std::int64_t>());
+    auto info = get("/v1/used_home/items_detail", {{"items_id", id}})["data"]["items_info"];
+    EXPECT_EQ(info["items_body"], c.html);
+    EXPECT_EQ(info["items_jingle"], c.body);
+    auto listed = get("/v1/used_home/items_list", {{"sort", "latest"}, {"limit", "1"}})["data"]["items_list"];
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["items_body"], c.html);
+
+    json post = {{"title", "求助"},
+                 {"body", c.body},
+                 {"location", "吉林 延边 延吉 河南区"},
+                 {"class_id", 22},
+                 {"class_name", "동네생활"},
+                 {"area_id", 45062},
+                 {"image_paths", json::array()}};
+    auto published = postJson("/v1/member_neighborhood_hub/publish_life", post, token);
+    ASSERT_EQ(published["code"], 0) << published;
+    auto article = std::to_string(published["data"]["article_id"].get<std::int64_t>());
+    auto detail = get("/v1/neighborhood_hub/life_detail", {{"article_id", article}})["data"]["article_info"];
+    EXPECT_EQ(detail["article_content"], c.html) << "items and posts escape alike";
+  }
+}
+
 TEST_F(CommunityContract, PublishedPostIsFirstInTheFeed) {
   json params = {{"title", "새 게시글 테스트"},
                  {"body", "동네 소식입니다"},

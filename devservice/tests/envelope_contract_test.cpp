@@ -120,6 +120,44 @@ TEST_F(EnvelopeContract, ErrorTextFollowsTheLocale) {
   EXPECT_NE(zh["data"]["error"], ko["data"]["error"]);
 }
 
+TEST_F(EnvelopeContract, ParameterErrorsNameTheParameterInEitherLanguage) {
+  struct Case {
+    std::string name;
+    std::string path;
+    Fields query;
+    std::string zh;
+    std::string ko;
+  };
+  const std::vector<Case> cases = {
+      {"not a number",
+       "/v1/used_home/items_detail",
+       {{"items_id", "abc"}},
+       "参数 items_id 无效",
+       "items_id 매개변수가 올바르지 않습니다"},
+      {"missing", "/v1/used_home/items_detail", {}, "缺少参数 items_id", "items_id 매개변수가 없습니다"},
+      {"too long",
+       "/v1/used_home/items_list",
+       {{"keyword", std::string(101, 'x')}},
+       "参数 keyword 过长",
+       "keyword 매개변수가 너무 깁니다"},
+      {"inner NUL",
+       "/v1/used_home/items_list",
+       {{"keyword", std::string("a\0b", 3)}},
+       "参数 keyword 含有无效字符",
+       "keyword 매개변수에 올바르지 않은 문자가 있습니다"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [locale, text] : {std::pair{"zh-Hans", c.zh}, std::pair{"ko", c.ko}}) {
+      auto query = c.query;
+      query.push_back({"locale", locale});
+      auto reply = get(c.path, query);
+      expectFailure(reply, 400);
+      EXPECT_EQ(reply["data"]["error"], text);
+    }
+  }
+}
+
 TEST_F(EnvelopeContract, TextThatIsNotUtf8IsAnsweredNotCrashed) {
   auto reply = postForm("/v1/desktop_auth/send_sms", {{"phone", "\xff\xfe"}});
   expectFailure(reply, 400);

@@ -1,8 +1,10 @@
 // Hostile or careless clients: deep JSON, oversized and broken bodies, idle
-// connections, cross-site posts to the dev endpoints and forged log lines.
+// connections, broken request lines, cross-site posts to the dev endpoints and forged log lines.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <functional>
@@ -212,6 +214,116 @@ TEST_F(HostileInput, DevEndpointsRefuseCrossSitePosts) {
   auto reset = client()->Post("/dev/reset", "{}", "application/json");
   ASSERT_TRUE(reset);
   EXPECT_EQ(reset->status, 200) << reset->body;
+}
+
+// Whether `text` holds one whole reply: its head and as many body bytes as it announces.
+bool holdsWholeReply(const std::string& text) {
+  auto head = text.find("\r\n\r\n");
+  if (head == std::string::npos) return false;
+  auto length = text.find("Content-Length: ");
+  std::size_t body = length < head ? std::stoul(text.substr(length + 16)) : 0;
+  return text.size() >= head + 4 + body;
+}
+
+// Each piece written as it is over one TLS connection, the next one once the service has answered
+// the one before; then everything the service sends until it closes the connection (or stays
+// silent for `patience` seconds).
+std::string exchangeRaw(int port, const std::vector<std::string>& pieces, int patience = 15) {
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), (std::string(kBuildTlsDir) + "/ca.pem").c_str(),
+                                            nullptr) != 1) {
+    ADD_FAILURE() << "no TLS context";
+    return {};
+  }
+  int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval limit{patience, 0};
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), SSL_free);
+  std::string received;
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      SSL_set_fd(ssl.get(), sock) != 1 || SSL_connect(ssl.get()) != 1) {
+    ADD_FAILURE() << "could not connect over TLS";
+  } else {
+    char buffer[4096];
+    int n = 1;
+    for (std::size_t i = 0; i < pieces.size() && n > 0; ++i) {
+      if (SSL_write(ssl.get(), pieces[i].data(), static_cast<int>(pieces[i].size())) <= 0) break;
+      if (i + 1 == pieces.size()) break;
+      std::string reply;
+      while (!holdsWholeReply(reply) && (n = SSL_read(ssl.get(), buffer, sizeof buffer)) > 0)
+        reply.append(buffer, static_cast<std::size_t>(n));
+      received += reply;
+    }
+    while (n > 0 && (n = SSL_read(ssl.get(), buffer, sizeof buffer)) > 0)
+      received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ssl.reset();
+  ::close(sock);
+  return received;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
+TEST_F(HostileInput, ABrokenRequestLineIsAnsweredOnceAndEndsTheConnection) {
+  const std::string headers = "Host: 127.0.0.1\r\nDepth: 1\r\nAccept: application/json\r\nX-Note: a\r\n\r\n";
+  const std::string next = "GET /v1/used_home/index HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  struct Case {
+    std::string name;
+    std::string request;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"unknown method", "PROPFIND /v1/used_home/index HTTP/1.1\r\n" + headers, 501},
+      {"lower-case method", "get /v1/used_home/index HTTP/1.1\r\n" + headers, 501},
+      {"unknown version", "GET /v1/used_home/index HTTP/9.9\r\n" + headers, 400},
+      {"unknown version of a HEAD request", "HEAD /v1/used_home/index HTTP/2.0\r\n" + headers, 400},
+      {"no version", "GET /v1/used_home/index\r\n" + headers, 400},
+      {"header line over 8 KiB",
+       "GET /v1/used_home/index HTTP/1.1\r\nX-Long: " + std::string(9000, 'a') + "\r\n" + headers, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The next request is sent once the broken one is answered, as a kept-alive client would.
+    auto answer = exchangeRaw(port_, {c.request, next});
+    EXPECT_EQ(countOf(answer, "HTTP/1.1 "), 1u) << answer;
+    EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
+    auto body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << answer;
+    expectFailure(json::parse(answer.substr(body + 4), nullptr, false), c.status);
+  }
+  // A well-formed request on a kept-alive connection is still answered, and so is the next.
+  auto kept = exchangeRaw(
+      port_, {next, "GET /v1/used_home/index HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"});
+  EXPECT_EQ(countOf(kept, "HTTP/1.1 200 "), 2u) << kept;
+}
+
+TEST_F(HostileInput, TextFieldsRefuseBrokenUtf8AndInnerNulInEveryEncoding) {
+  const std::string path = "/v1/used_home/items_list";
+  const std::string nul("a\0b", 3);
+  const std::vector<std::string> refused = {nul, "\xff\xfe", "caf\xe9", "\xed\xa0\x80", "\xc0\xaf"};
+  for (const auto& keyword : refused) {
+    SCOPED_TRACE(::testing::PrintToString(keyword));
+    expectFailure(get(path, {{"keyword", keyword}}), 400);
+    expectFailure(postForm(path, {{"keyword", keyword}}), 400);
+    expectFailure(postForm(path, {{"keyword", keyword}}, "", true), 400);
+    httplib::MultipartFormDataItems parts = {{"ra", "1", "", ""}, {"keyword", keyword, "", ""}};
+    expectFailure(parse(client()->Post(path.c_str(), parts)), 400);
+  }
+  // JSON carries no broken UTF-8, but an escaped NUL decodes into the text.
+  expectFailure(postRaw(path, R"({"ra":1,"params":{"keyword":"a\u0000b"}})", "application/json"), 400);
+  for (const auto& keyword : {"手机", "휴대폰", ""}) {
+    SCOPED_TRACE(keyword);
+    EXPECT_EQ(get(path, {{"keyword", keyword}})["code"], 0);
+  }
 }
 
 class HostileLog : public ServiceTest {

@@ -251,7 +251,13 @@ TEST_F(MallContract, AddressAddRefusesBadFields) {
                                                         {"city_id", "1677"},
                                                         {"area_id", "999"},
                                                         {"is_default", "maybe"},
-                                                        {"address", std::string(400, 'a')}}) {
+                                                        {"address", std::string(400, 'a')},
+                                                        {"true_name", "\xbf\xbf\xbf\xbf"},
+                                                        {"true_name", "김\xed\xa0\x80서연"},
+                                                        {"true_name", std::string("김\0서연", 10)},
+                                                        {"address",
+                                                         "光明街\xc0\xaf"
+                                                         "1 号"}}) {
     expectFailure(postForm("/v1/member_address/address_add", with(name, value), token), 400);
   }
   EXPECT_TRUE(addresses(token).empty());

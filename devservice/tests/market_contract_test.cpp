@@ -224,6 +224,8 @@ TEST_F(MarketContract, RegionTreeHasTheEightTownsAndYanjisDistricts) {
   EXPECT_EQ(districts[0]["area_id"], 45057);
   EXPECT_EQ(districts[17]["area_id"], 45074);
   EXPECT_EQ(districts[17]["area_name_ko"], "기타지역");
+  EXPECT_EQ(districts[6]["area_name_zh"], "金达莱");
+  EXPECT_EQ(districts[6]["area_name_ko"], "진달래");
   EXPECT_EQ(districts[17]["area_parent_id"], 1674);
   EXPECT_TRUE(towns[0]["district_list"].empty());
 }

@@ -145,6 +145,41 @@ TEST_F(MemberToolsContract, LedgersPageAndRulesAnswer) {
   expectFailure(get("/v1/member_points/pointslog", {}, ""), 401);
 }
 
+TEST_F(MemberToolsContract, VoucherButtonsShowAShortStateAndReceivingAnswersTheReason) {
+  auto states = [this](const std::string& locale) {
+    std::map<std::string, std::string> out;
+    auto list = postForm("/v1/member_voucher/template_list", {{"curpage", "1"}, {"locale", locale}},
+                         token_)["data"]["template_list"];
+    for (const auto& t : list) out[t["voucher_t_id"].get<std::string>()] = t["receive_message"];
+    return out;
+  };
+  struct Case {
+    std::string id;
+    std::string zh;
+    std::string ko;
+    std::string reasonKo;  // the refusal when received anyway; empty: received
+  };
+  const std::vector<Case> cases = {
+      {"9001", "已领取", "받기 완료", "받을 수 있는 수량을 모두 받았습니다"},
+      {"9006", "积分不足", "포인트 부족", "포인트가 부족합니다"},
+      {"9004", "", "", ""},
+  };
+  auto zh = states("zh-Hans");
+  auto ko = states("ko");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(zh[c.id], c.zh);
+    EXPECT_EQ(ko[c.id], c.ko);
+    auto reply = postForm("/v1/member_voucher/voucher_freeex", {{"tid", c.id}, {"locale", "ko"}}, token_);
+    if (c.reasonKo.empty()) {
+      EXPECT_EQ(reply["code"], 0) << reply;
+    } else {
+      expectFailure(reply, 403);
+      EXPECT_EQ(reply["data"]["error"], c.reasonKo);
+    }
+  }
+}
+
 TEST_F(MemberToolsContract, VoucherTemplatesKeepTheirLimitsAndPointPrices) {
   auto held = [this](const std::string& token) {
     return postForm("/v1/member_voucher/voucher_list", {{"curpage", "1"}, {"voucher_state", "1"}},

@@ -296,6 +296,31 @@ TEST_F(OrdersContract, PaymentPostsComeOnlyAsJsonFromTheServiceItself) {
   EXPECT_NE(screen->body.find("/dev/pay/pending"), std::string::npos);
 }
 
+TEST_F(OrdersContract, OrderStatesReadAsTheTabThatListsThem) {
+  auto token = signIn("13800000002");
+  struct Tab {
+    std::string type;
+    std::string zh;
+    std::string ko;
+  };
+  const std::vector<Tab> tabs = {{"1", "待付款", "결제 대기"},
+                                 {"2", "待发货", "배송 대기"},
+                                 {"3", "待收货", "수령 대기"},
+                                 {"5", "待评价", "후기 대기"},
+                                 {"4", "已完成", "완료"}};
+  for (const auto& tab : tabs) {
+    for (const auto& [locale, word] : {std::pair{"zh-Hans", tab.zh}, std::pair{"ko", tab.ko}}) {
+      SCOPED_TRACE(tab.type + " " + locale);
+      auto groups = get("/v1/member_order/order_list", {{"state_type", tab.type}, {"locale", locale}},
+                        token)["data"]["order_group_list"];
+      ASSERT_FALSE(groups.empty());
+      for (const auto& group : groups) {
+        for (const auto& order : group["order_list"]) EXPECT_EQ(order["state_desc"], word);
+      }
+    }
+  }
+}
+
 TEST_F(OrdersContract, OrderListFiltersByStateAndOrdersMoveOn) {
   auto token = signIn("13800000002");
   std::set<std::string> seen;

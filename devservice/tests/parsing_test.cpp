@@ -47,6 +47,42 @@ TEST(ParseDecimal, ReadsPlainDecimalNotationOnly) {
   }
 }
 
+TEST(TextFieldChecks, WellFormedUtf8AndNoNulInsideTheText) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    bool utf8;
+    bool innerNul;
+  };
+  const std::vector<Case> cases = {
+      {"", true, false},
+      {"plain", true, false},
+      {"延吉 김서연 😀", true, false},
+      {"\xc2\xa0", true, false},          // no-break space
+      {"\xf4\x8f\xbf\xbf", true, false},  // U+10FFFF, the last code point
+      {"\xff\xfe", false, false},         // never in UTF-8
+      {"caf\xe9", false, false},          // Latin-1
+      {"\xe5\xbb", false, false},         // cut short
+      {"\x80"
+       "abc",
+       false, false},                      // stray continuation byte
+      {"\xc0\xaf", false, false},          // overlong "/"
+      {"\xe0\x80\xaf", false, false},      // overlong "/"
+      {"\xed\xa0\x80", false, false},      // a surrogate
+      {"\xf4\x90\x80\x80", false, false},  // past U+10FFFF
+      {"a\0b"s, true, true},
+      {"地址\0 1 号"s, true, true},
+      {"\0hi\x01"s, true, false},  // leading and trailing controls are trimmed by the reader
+      {"hi\0\0 "s, true, false},
+      {"\0"s, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(isUtf8(c.text), c.utf8);
+    EXPECT_EQ(hasInnerNul(c.text), c.innerNul);
+  }
+}
+
 TEST(CheckedChatMessage, TrimsWhiteSpaceAndControlCharactersBeforeTheBlankCheck) {
   using namespace std::string_literals;
   struct Case {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ struct DialogLabels {
   std::string cancel;
 };
 
-// The labels from a `window_dialog_labels` call: two non-blank texts.
+// The labels from a `window_dialog_labels` call: two texts a button can show (labelFault()).
 [[nodiscard]] Result<DialogLabels> dialogLabelsFrom(const Json& args);
 
 enum class ScriptDialogKind { alert, confirm, prompt };
@@ -30,12 +31,23 @@ struct ScriptDialogLayout {
   std::string acceptLabel;
 };
 
+// The most of a page's message a dialog lays out; the rest is left off behind an ellipsis (laying out a
+// mebibyte took seconds and the answer does not depend on it).
+inline constexpr std::size_t kMaxDialogMessageBytes = 64 * 1024;
+
+// The message is cut to kMaxDialogMessageBytes, between two characters.
 [[nodiscard]] ScriptDialogLayout scriptDialogLayout(ScriptDialogKind kind, std::string_view title,
                                                     std::string message, std::string defaultText,
                                                     const DialogLabels& labels);
 
-// What the page's call returns: confirm gives `confirmed`, prompt gives `text` (none, seen as
-// null, when cancelled), alert nothing.
+// The most height the dialog's message may take, in pixels, so that the whole dialog fits in the monitor's
+// work area (`workArea` high) beside its other parts (`others`: frame, margins, field, buttons, always
+// shown); never below `least`, so a few lines show even on a tiny screen. A taller message scrolls inside
+// that height.
+[[nodiscard]] int messageAreaLimit(int workArea, int others, int least);
+
+// What the page's call returns: confirm gives `confirmed`, prompt gives `text` (none, seen as null, when
+// cancelled), alert nothing.
 struct ScriptDialogAnswer {
   bool confirmed = false;
   std::optional<std::string> text;

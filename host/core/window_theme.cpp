@@ -21,4 +21,21 @@ Result<WindowTheme> windowThemeFrom(const Json& args) {
   return makeError(ErrorKind::invalid_argument, "invalid argument `theme`: expected system, light or dark");
 }
 
+bool ThemeRequests::request(WindowTheme theme) {
+  if (waiting_) {
+    waiting_ = theme;
+    return false;
+  }
+  if (theme == shown_) return false;
+  waiting_ = theme;
+  return true;
+}
+
+std::optional<WindowTheme> ThemeRequests::take() {
+  const auto theme = std::exchange(waiting_, std::nullopt);
+  if (!theme || *theme == shown_) return std::nullopt;
+  shown_ = *theme;
+  return theme;
+}
+
 }  // namespace vorlane

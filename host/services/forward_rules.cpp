@@ -1,6 +1,7 @@
 #include "forward_rules.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "../core/scope.hpp"
@@ -18,6 +19,11 @@ bool isToken(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](unsigned char c) { return isTokenChar(c); });
 }
+
+// What a page of this app can mean. Anything else (WebDAV's PROPFIND, a made-up token) would meet a server
+// that may answer it out of step with the connection, so it is never sent.
+constexpr std::array<std::string_view, 7> kSentMethods = {"GET",   "HEAD",   "POST",   "PUT",
+                                                          "PATCH", "DELETE", "OPTIONS"};
 
 // CR, LF or NUL in a value would let the page write its own header lines.
 bool isFieldValue(std::string_view text) {
@@ -55,7 +61,8 @@ std::string removeDotSegments(std::string_view path) {
 
 Result<Unit> checkForwardRequest(const ForwardRequest& request, std::string_view serviceOrigin) {
   if (!isToken(request.method)) return makeError(ErrorKind::invalid_argument, "invalid HTTP method");
-  if (isForbiddenMethod(request.method)) {
+  if (isForbiddenMethod(request.method) ||
+      std::find(kSentMethods.begin(), kSentMethods.end(), request.method) == kSentMethods.end()) {
     return makeError(ErrorKind::refused, "the method " + request.method + " may not be sent");
   }
   if (!urlInScope(serviceOrigin, request.url) || !isFieldValue(request.url)) {

@@ -11,9 +11,9 @@ namespace vorlane::services {
 
 inline constexpr int kMaxRedirects = 20;
 
-// What every forwarded request must pass before anything is sent: a method token that a page
-// may send, a URL inside the scope of `serviceOrigin`, header names that are tokens, values
-// without line breaks, none of the headers a browser keeps from a page.
+// What every forwarded request must pass before anything is sent: one of the methods a page of this app sends
+// (GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS, in capitals), a URL inside the scope of `serviceOrigin`,
+// header names that are tokens, values without line breaks, none of the headers a browser keeps from a page.
 [[nodiscard]] Result<Unit> checkForwardRequest(const ForwardRequest& request, std::string_view serviceOrigin);
 
 // Header names compare without regard to letter case.

@@ -50,8 +50,9 @@ std::string percentDecoded(std::string_view text) {
 }
 
 // Some mail programs attach the local file that an attach or attachment field names. Fields are
-// split the loosest way any of them reads them, so no spelling slips through.
-bool asksForAttachment(std::string_view mailto) {
+// split the loosest way any of them reads them, so no spelling slips through; a name with a control
+// character in it is refused too, as a program may cut the name there ("attach" NUL reads "attach").
+bool hasRefusedField(std::string_view mailto) {
   const auto query = mailto.find('?');
   if (query == std::string_view::npos) return false;
   std::string_view rest = mailto.substr(query + 1);
@@ -60,6 +61,7 @@ bool asksForAttachment(std::string_view mailto) {
     const auto field = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     const std::string name = lowerAscii(percentDecoded(field.substr(0, field.find('='))));
+    if (hasControlCharacter(name)) return true;
     const auto first = name.find_first_not_of(" \t");
     if (first == std::string::npos) continue;
     const auto trimmed = std::string_view(name).substr(first, name.find_last_not_of(" \t") - first + 1);
@@ -78,7 +80,7 @@ bool isOpenableUrl(std::string_view url) {
   static constexpr std::array<std::string_view, 4> kAllowed = {"http", "https", "mailto", "tel"};
   if (std::find(kAllowed.begin(), kAllowed.end(), scheme) == kAllowed.end()) return false;
   if (hasControlCharacter(url)) return false;
-  return scheme != "mailto" || !asksForAttachment(url);
+  return scheme != "mailto" || !hasRefusedField(url);
 }
 
 }  // namespace vorlane::services

@@ -21,7 +21,8 @@ void revealInFileManager(const std::string& path, OpenDone done);
 void recordOpenedUrlsTo(std::filesystem::path file);
 
 // http, https, mailto and tel, any letter case; everything else stays closed. Also closed: an
-// address holding a control character, and a mailto address with an attach or attachment field.
+// address holding a control character, and a mailto address with an attach or attachment field
+// or a field whose decoded name holds a control character.
 [[nodiscard]] bool isOpenableUrl(std::string_view url);
 
 }  // namespace vorlane::services

@@ -48,10 +48,10 @@ MainWindow::MainWindow(const HostContext& host, const CommandTable& commands, st
     web_->setDialogLabels(std::move(labels.value()));
     reply(Json(nullptr));
   });
-  windowCommands_.add("window_theme", [](const Json& args, Reply reply) {
+  windowCommands_.add("window_theme", [this](const Json& args, Reply reply) {
     const auto theme = windowThemeFrom(args);
     if (!theme) return reply(theme.error());
-    applyWindowTheme(theme.value());
+    themes_.request(theme.value());
     reply(Json(nullptr));
   });
 

@@ -8,6 +8,7 @@
 #include "core/command.hpp"
 #include "core/host_context.hpp"
 #include "gtk.objects.hpp"
+#include "gtk.window_theme.hpp"
 #include "wkg.web_view.hpp"
 
 namespace vorlane::shell {
@@ -40,6 +41,7 @@ class MainWindow {
   std::function<void()> onClosed_;
   GObjectPtr<GtkWindow> window_;
   bool destroyed_ = false;
+  WindowThemeSwitch themes_;  // before the commands that use it
   CommandTable windowCommands_;
   std::unique_ptr<WebView> web_;
   Press press_;

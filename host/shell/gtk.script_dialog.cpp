@@ -1,5 +1,7 @@
 #include "gtk.script_dialog.hpp"
 
+#include <gdk/x11/gdkx.h>
+
 #include <utility>
 
 namespace vorlane::shell {
@@ -7,6 +9,39 @@ namespace {
 
 constexpr int kMargin = 20;
 constexpr int kMessageChars = 46;  // longer messages wrap
+constexpr int kLeastMessageHeight = 60;
+// The window's own title bar and shadow, drawn by the toolkit without a window manager's frame.
+constexpr int kFrameAllowance = 96;
+
+// The height of the work area (the monitor less the desktop's panels) of the monitor `window` is on.
+int workAreaHeightOf(GdkMonitor* monitor) {
+  GdkRectangle area{};
+  if (GDK_IS_X11_MONITOR(monitor)) {
+    gdk_x11_monitor_get_workarea(monitor, &area);
+  } else {
+    gdk_monitor_get_geometry(monitor, &area);
+  }
+  return area.height;
+}
+
+int workAreaHeight(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_surface(display, surface) : nullptr;
+  if (monitor == nullptr) {
+    GListModel* monitors = gdk_display_get_monitors(display);
+    const GObjectPtr<GdkMonitor> first(static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0)));
+    if (!first) return 0;
+    return workAreaHeightOf(first.get());
+  }
+  return workAreaHeightOf(monitor);
+}
+
+int naturalHeight(GtkWidget* widget) {
+  int natural = 0;
+  gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr, nullptr);
+  return natural;
+}
 
 GtkButton* addButton(GtkBox* row, const std::string& label) {
   GtkWidget* button = gtk_button_new_with_label(label.c_str());
@@ -38,7 +73,14 @@ ScriptDialogWindow::ScriptDialogWindow(GtkWindow* parent, const ScriptDialogLayo
   gtk_label_set_max_width_chars(message_, kMessageChars);
   gtk_label_set_width_chars(message_, layout.entry ? kMessageChars / 2 : 0);
   gtk_label_set_xalign(message_, 0);
-  gtk_box_append(GTK_BOX(content), message);
+  gtk_label_set_yalign(message_, 0);
+  // The message scrolls once the dialog would not fit on the monitor; the buttons always show.
+  GtkWidget* scroller = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), message);
+  gtk_box_append(GTK_BOX(content), scroller);
 
   if (layout.entry) {
     GtkWidget* entry = gtk_entry_new();
@@ -61,6 +103,13 @@ ScriptDialogWindow::ScriptDialogWindow(GtkWindow* parent, const ScriptDialogLayo
   gtk_box_append(GTK_BOX(content), row);
   gtk_window_set_child(window, content);
 
+  int others = kMargin * 2 + kFrameAllowance + naturalHeight(row) + 14;
+  if (entry_) others += naturalHeight(GTK_WIDGET(entry_)) + 14;
+  if (const int area = workAreaHeight(parent); area > 0) {
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller),
+                                               messageAreaLimit(area, others, kLeastMessageHeight));
+  }
+
   gtk_window_set_default_widget(window, GTK_WIDGET(accept_));
   gtk_window_set_focus(window, entry_ ? GTK_WIDGET(entry_) : GTK_WIDGET(accept_));
   GtkEventController* keys = gtk_event_controller_key_new();
@@ -70,6 +119,11 @@ ScriptDialogWindow::ScriptDialogWindow(GtkWindow* parent, const ScriptDialogLayo
 
   gtk_window_present(window);
   if (entry_) gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+}
+
+bool ScriptDialogWindow::fieldHolds(const std::string& text) {
+  const GObjectPtr<GtkEntryBuffer> buffer(gtk_entry_buffer_new(text.c_str(), -1));
+  return gtk_entry_buffer_get_bytes(buffer.get()) == text.size();
 }
 
 ScriptDialogWindow::~ScriptDialogWindow() {

@@ -23,6 +23,9 @@ class ScriptDialogWindow {
   ScriptDialogWindow(const ScriptDialogWindow&) = delete;
   ScriptDialogWindow& operator=(const ScriptDialogWindow&) = delete;
 
+  // Whether a prompt's field takes `text` whole: it keeps at most 65,534 bytes and cuts the rest.
+  [[nodiscard]] static bool fieldHolds(const std::string& text);
+
   void dismiss() { finish(false); }
   // What is on screen, read back from the widgets (for the automation build's record).
   [[nodiscard]] Json describe() const;

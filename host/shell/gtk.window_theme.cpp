@@ -19,7 +19,7 @@ constexpr const char* kToolkitCss =
     "popover.option-menu { font-size: 11pt; }\n"
     "tooltip label { min-width: 6em; }\n";
 
-}  // namespace
+constexpr guint kFrameMs = 16;
 
 void applyWindowTheme(WindowTheme theme) {
   GtkSettings* settings = gtk_settings_get_default();
@@ -29,6 +29,23 @@ void applyWindowTheme(WindowTheme theme) {
     return;
   }
   g_object_set(settings, kPreferDark, theme == WindowTheme::dark ? TRUE : FALSE, nullptr);
+}
+
+}  // namespace
+
+WindowThemeSwitch::~WindowThemeSwitch() {
+  if (frame_ != 0) g_source_remove(frame_);
+}
+
+void WindowThemeSwitch::request(WindowTheme theme) {
+  if (requests_.request(theme)) frame_ = g_timeout_add(kFrameMs, &WindowThemeSwitch::onFrame, this);
+}
+
+gboolean WindowThemeSwitch::onFrame(gpointer self) {
+  auto* themes = static_cast<WindowThemeSwitch*>(self);
+  themes->frame_ = 0;
+  if (const auto theme = themes->requests_.take()) applyWindowTheme(*theme);
+  return G_SOURCE_REMOVE;
 }
 
 void loadToolkitStyle(GdkDisplay* display) {

@@ -22,6 +22,7 @@ constexpr int kButtonMinWidth = 88;
 constexpr int kButtonPadding = 28;
 constexpr int kButtonHeight = 30;
 constexpr int kEntryHeight = 28;
+constexpr int kLeastMessageHeight = 60;
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
@@ -92,6 +93,25 @@ HWND addControl(HWND dialog, const wchar_t* windowClass, const std::wstring& tex
   return control;
 }
 
+// The work area (the monitor less the task bar) of the monitor `owner` (or else `dialog`) is on.
+RECT workArea(HWND dialog, HWND owner) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(owner != nullptr ? owner : dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  return monitor.rcWork;
+}
+
+// A scrolling read-only field shows line breaks only as CR LF.
+std::wstring withCrLf(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
+    out += text[i];
+  }
+  return out;
+}
+
 // Centred on the owner (or its monitor), kept inside that monitor's work area.
 void place(HWND dialog, HWND owner, SIZE client, UINT dpi) {
   RECT frame{0, 0, client.cx, client.cy};
@@ -133,13 +153,31 @@ void build(HWND dialog, DialogState& state) {
   const int acceptWidth = buttonWidth(accept);
   const int cancelWidth = layout.cancelLabel ? buttonWidth(cancel) : 0;
   const int buttonsWidth = acceptWidth + (layout.cancelLabel ? cancelWidth + px(kGap) / 2 : 0);
-  const int contentWidth = std::max(messageWidth, buttonsWidth);
+
+  // A message taller than the work area leaves for the rest scrolls in a read-only field; the field and the
+  // buttons always show.
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi);
+  const int others = (frame.bottom - frame.top) + px(kMargin) * 2 + px(kGap) * 3 / 2 + px(kButtonHeight) +
+                     (layout.entry ? px(kGap) + px(kEntryHeight) : 0);
+  const RECT area = workArea(dialog, state.owner);
+  const int limit = messageAreaLimit(area.bottom - area.top, others, px(kLeastMessageHeight));
+  const bool scrolls = messageHeight > limit;
+  const int scrollBar = scrolls ? GetSystemMetricsForDpi(SM_CXVSCROLL, dpi) : 0;
+  const int contentWidth = std::max(messageWidth + scrollBar, buttonsWidth);
 
   int y = px(kMargin);
   const int left = px(kMargin);
-  addControl(dialog, L"STATIC", message, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, kMessageId,
-             {left, y, left + contentWidth, y + messageHeight}, font);
-  y += messageHeight;
+  if (scrolls) {
+    addControl(dialog, L"EDIT", withCrLf(message),
+               WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, kMessageId,
+               {left, y, left + contentWidth, y + limit}, font);
+    y += limit;
+  } else {
+    addControl(dialog, L"STATIC", message, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, kMessageId,
+               {left, y, left + contentWidth, y + messageHeight}, font);
+    y += messageHeight;
+  }
   HWND entry = nullptr;
   if (layout.entry) {
     y += px(kGap);

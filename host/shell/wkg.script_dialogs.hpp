@@ -28,11 +28,16 @@ class ScriptDialogs {
  private:
   static gboolean onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
   static void answer(WebKitScriptDialog* dialog, ScriptDialogKind kind, bool accepted, std::string entryText);
+  static gboolean onRefused(gpointer self);
+  // Answers a prompt that was not shown as cancelled, if one waits.
+  void answerRefused();
 
   WebKitWebView* view_;  // owns this through its WebView
   std::string title_;
   std::optional<DialogLabels> labels_;
   std::unique_ptr<ScriptDialogWindow> shown_;
+  std::shared_ptr<WebKitScriptDialog> refused_;  // a prompt not shown, until answered
+  guint refusal_ = 0;                            // the idle source that answers it
   SignalConnection signal_;
 };
 

@@ -37,7 +37,12 @@ TEST(EditMenu, LabelsAreFourTexts) {
   for (const Json& bad :
        {Json::object(), Json{{"cut", "a"}, {"copy", "b"}, {"paste", "c"}},
         Json{{"cut", "a"}, {"copy", "b"}, {"paste", "c"}, {"selectAll", 4}},
-        Json{{"cut", "a"}, {"copy", " "}, {"paste", "c"}, {"selectAll", "d"}}, Json::array()}) {
+        Json{{"cut", "a"}, {"copy", " "}, {"paste", "c"}, {"selectAll", "d"}}, Json::array(),
+        // The same label rule as the dialogs' buttons.
+        Json{{"cut", "a"}, {"copy", "b"}, {"paste", "\u200b"}, {"selectAll", "d"}},
+        Json{{"cut", "a"}, {"copy", "b"}, {"paste", "c"}, {"selectAll", "\n\n"}},
+        Json{{"cut", std::string("A\0B", 3)}, {"copy", "b"}, {"paste", "c"}, {"selectAll", "d"}},
+        Json{{"cut", "a"}, {"copy", std::string(65, 'x')}, {"paste", "c"}, {"selectAll", "d"}}}) {
     const auto refused = editMenuLabelsFrom(bad);
     ASSERT_FALSE(refused.ok()) << bad.dump();
     EXPECT_EQ(refused.error().kind, ErrorKind::invalid_argument);

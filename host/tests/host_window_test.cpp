@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,35 @@ std::optional<std::string> pasteElsewhere() {
   for (std::size_t got = 0; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, got);
   if (pclose(pipe) != 0) return std::nullopt;
   return text;
+}
+
+// The resident memory of the host's own process (the window, its drop-downs and dialogs), in KiB;
+// -1 when it is not found.
+long hostResidentKiB() {
+  std::error_code error;
+  const auto host = std::filesystem::canonical(VORLANE_AUTOMATION_HOST, error);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (error || exe != host) continue;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    }
+  }
+  return -1;
+}
+
+// The X screen's size, as xdpyinfo reports it.
+std::optional<std::pair<int, int>> screenSize() {
+  FILE* pipe = popen(
+      "xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *\\([0-9]*\\)x\\([0-9]*\\) pixels.*/\\1 \\2/p'", "r");
+  if (pipe == nullptr) return std::nullopt;
+  int width = 0;
+  int height = 0;
+  const bool read = fscanf(pipe, "%d %d", &width, &height) == 2;
+  pclose(pipe);
+  if (!read) return std::nullopt;
+  return std::pair{width, height};
 }
 
 class HostWindowTest : public ::testing::Test {
@@ -367,6 +397,207 @@ TEST_F(HostWindowTest, ShortTooltipsStayOnOneLine) {
   EXPECT_GT(tips.front().width, tips.front().height * 3 / 2)
       << tips.front().width << " x " << tips.front().height;
   ASSERT_TRUE(pointTo(main->x + 5, main->y + main->height - 5));
+}
+
+// Each opening of a long drop-down used to keep its rows (about 15 MB for 2,000 options): the
+// host's memory after twenty openings stays close to what it was after the first few.
+TEST_F(HostWindowTest, ALongDropDownGivesItsRowsBackWhenItCloses) {
+  waitForPage();
+  reloadWith("zh-Hans", "light");
+  const auto main = findTopLevel(kTitle);
+  ASSERT_TRUE(main);
+  const auto box = session_->execute(
+      "const select = document.createElement('select');"
+      "select.id = 'long-select';"
+      "select.style.cssText = 'position:fixed;left:40px;top:40px;z-index:9999;font-size:15px';"
+      "for (let i = 0; i < 2000; i++) select.add(new Option('选项 ' + i + ' · 옵션 ' + i));"
+      "select.addEventListener('change', () => { window.__chosen = select.value; });"
+      "document.body.append(select);"
+      "const r = select.getBoundingClientRect(); return {x: r.x, y: r.y, w: r.width, h: r.height};");
+  const int x = main->x + box["x"].get<int>() + box["w"].get<int>() / 2;
+  const int y = main->y + box["y"].get<int>() + box["h"].get<int>() / 2;
+  std::vector<long> resident;
+  for (int opening = 1; opening <= 20; ++opening) {
+    ASSERT_TRUE(clickAt(x, y));
+    ASSERT_TRUE(pollUntil([] { return !shownPopups().empty(); }, kPatience)) << "opening " << opening;
+    if (opening == 1) keepScreenshot("select-long");
+    // The last opening chooses: the list still holds the keyboard, from the selected row on.
+    const auto keys = opening == 20 ? std::vector<std::string>{"Down", "Down", "Down", "Return"}
+                                    : std::vector<std::string>{"Escape"};
+    for (const auto& key : keys) ASSERT_TRUE(pressKey("", key));
+    ASSERT_TRUE(pollUntil([] { return shownPopups().empty(); }, kPatience)) << "opening " << opening;
+    resident.push_back(hostResidentKiB());
+    ASSERT_GT(resident.back(), 0);
+  }
+  std::cout << "host resident memory after openings 1, 3, 10, 20 of a 2,000-option drop-down: "
+            << resident[0] / 1024 << ", " << resident[2] / 1024 << ", " << resident[9] / 1024 << ", "
+            << resident[19] / 1024 << " MiB\n";
+  EXPECT_LT(resident[19] - resident[2], 32 * 1024) << "KiB kept over seventeen openings";
+  EXPECT_EQ(session_->execute("return window.__chosen ?? null;"), "选项 3 · 옵션 3");
+}
+
+// A message taller than the screen is shown in a scrolled area with the buttons on screen, and
+// only its first 64 KiB is laid out; the answer is what the buttons say.
+TEST_F(HostWindowTest, AHugeDialogStaysOnTheScreenWithItsButtons) {
+  waitForPage();
+  reloadWith("zh-Hans", "light");
+  const auto screen = screenSize();
+  ASSERT_TRUE(screen);
+  openFromPage("window.confirm(Array.from({length: 10000}, (_, i) => '第 ' + i + ' 行').join('\\n'))");
+  std::optional<TopLevel> dialog;
+  ASSERT_TRUE(pollUntil([&dialog] { return (dialog = findTopLevel(kProductName)).has_value(); }, kPatience));
+  keepScreenshot("confirm-10000-lines");
+  std::cout << "dialog of a 10,000-line confirm: " << dialog->width << " x " << dialog->height << " at "
+            << dialog->x << ", " << dialog->y << " on a " << screen->first << " x " << screen->second
+            << " screen\n";
+  EXPECT_GE(dialog->x, 0);
+  EXPECT_GE(dialog->y, 0);
+  EXPECT_LE(dialog->x + dialog->width, screen->first);
+  EXPECT_LE(dialog->y + dialog->height, screen->second);
+  EXPECT_EQ(answerWith("Return"), Json({{"value", true}}));
+  EXPECT_EQ(lastDialog()["buttons"], Json({"取消", "确认"}));
+
+  const auto started = std::chrono::steady_clock::now();
+  openFromPage("window.confirm('长'.repeat(1 << 20))");
+  EXPECT_EQ(answerWith("Escape"), Json({{"value", false}}));
+  std::cout << "a 1 MiB-character confirm shown and answered in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     started)
+                   .count()
+            << " ms\n";
+  const auto message = lastDialog()["message"].get<std::string>();
+  EXPECT_EQ(message.size(), 64 * 1024 / 3 * 3 + 3);
+  EXPECT_TRUE(message.ends_with("\u2026"));
+}
+
+// The field holds 65,534 bytes; a longer default would come back cut as if typed, so that prompt
+// is not shown and answers as cancelled. One that fits comes back whole.
+TEST_F(HostWindowTest, APromptWhoseDefaultTheFieldWouldCutAnswersAsCancelled) {
+  waitForPage();
+  reloadWith("zh-Hans", "light");
+  struct Case {
+    const char* fill;
+    Json answer;  // what the page gets on Enter: the length of the text, or null
+  };
+  const Case cases[] = {
+      {"'x'.repeat(65534)", 65534},
+      {"'x'.repeat(70000)", nullptr},
+      {"'老'.repeat(30000)", nullptr},  // 90,000 bytes
+  };
+  for (const auto& c : cases) {
+    session_->execute(
+        "window.__dialogAnswer = undefined; setTimeout(() => { const offered = " + std::string(c.fill) +
+        "; const got = window.prompt('请输入好友备注', offered);"
+        " window.__dialogAnswer = {value: got === null ? null : got.length, whole: got === null || got === "
+        "offered}; }, 0); return true;");
+    // The driver dismisses a page dialog that is open when it runs a script: the page is read
+    // only once the driver sees none open.
+    Json answer;
+    ASSERT_TRUE(pollUntil(
+        [&answer] {
+          if (findTopLevel(kProductName)) {
+            pressKey(kProductName, "Return");
+            return false;
+          }
+          if (session_->command("GET", "/alert/text").is_string()) return false;  // not drawn yet
+          answer = session_->execute("return window.__dialogAnswer ?? null;");
+          return !answer.is_null();
+        },
+        kPatience))
+        << c.fill;
+    EXPECT_EQ(answer, Json({{"value", c.answer}, {"whole", true}})) << c.fill;
+  }
+}
+
+// Labels that would show an empty or cut button are refused; the buttons keep the earlier ones.
+TEST_F(HostWindowTest, LabelsThatShowNothingAreRefusedAndTheEarlierOnesStay) {
+  waitForPage();
+  reloadWith("ko", "light");
+  for (const std::string& bad : {std::string("\n\n"), std::string("\r"), std::string("\u200b"),
+                                std::string("\u3000"), std::string("A\0B", 3), std::string(1 << 20, 'x')}) {
+    const auto dialogLabels = invoke("window_dialog_labels", {{"accept", bad}, {"cancel", "취소"}});
+    EXPECT_TRUE(dialogLabels.contains("error")) << Json(bad).dump().substr(0, 40);
+    const auto menuLabels =
+        invoke("window_edit_menu_labels",
+               {{"cut", "잘라내기"}, {"copy", bad}, {"paste", "붙여넣기"}, {"selectAll", "모두 선택"}});
+    EXPECT_TRUE(menuLabels.contains("error")) << Json(bad).dump().substr(0, 40);
+  }
+  openFromPage("window.confirm('이 게시물을 삭제할까요?')");
+  EXPECT_EQ(answerWith("Escape"), Json({{"value", false}}));
+  EXPECT_EQ(lastDialog()["buttons"], Json({"취소", "확인"}));
+}
+
+// The page may set its theme as often as it likes: the same theme again costs nothing, and quick
+// changes end on the last one; the bridge answers all along.
+TEST_F(HostWindowTest, ThemeCallsAreFreeWhenNothingChangesAndQuickChangesEndOnTheLast) {
+  waitForPage();
+  reloadWith("zh-Hans", "light");
+  // A hang check, not a speed target: the calls used to take 107 ms each.
+  const auto calls = [](const std::string& themes) {
+    return session_->executeAsync(
+        "const done = arguments[arguments.length - 1]; const start = performance.now();"
+        "const themes = " +
+        themes +
+        ";"
+        "const calls = themes.map(theme => window.__VORLANE_HOST__.invoke('window_theme', {theme}));"
+        "const late = new Promise(resolve => setTimeout(() => resolve('late'), 20000));"
+        "Promise.race([Promise.all(calls).then(answers => answers.every(a => a === null) ? 'answered' : "
+        "'odd'), late]).then(how => done({how, ms: Math.round(performance.now() - start)}), e => done({how: "
+        "e.message}));");
+  };
+  const auto same = calls("Array.from({length: 1000}, () => 'light')");
+  std::cout << "1,000 calls with the current theme: " << same.dump() << "\n";
+  EXPECT_EQ(same["how"], "answered");
+  const auto flips = calls("Array.from({length: 201}, (_, i) => i % 2 ? 'light' : 'dark')");
+  std::cout << "201 alternating calls: " << flips.dump() << "\n";
+  EXPECT_EQ(flips["how"], "answered");
+  EXPECT_EQ(invoke("window_toggle_maximize", Json::object()), Json({{"ok", nullptr}}));
+  EXPECT_EQ(invoke("window_toggle_maximize", Json::object()), Json({{"ok", nullptr}}));
+
+  // The last was dark: the host's own dialog is drawn dark.
+  openFromPage("window.alert('已保存')");
+  std::optional<TopLevel> dialog;
+  ASSERT_TRUE(pollUntil([&dialog] { return (dialog = findTopLevel(kProductName)).has_value(); }, kPatience));
+  std::optional<double> luminance;
+  ASSERT_TRUE(pollUntil(
+      [&] {
+        luminance = meanLuminance({dialog->x + dialog->width / 4, dialog->y + dialog->height / 4,
+                                   dialog->width / 2, dialog->height / 2});
+        return luminance && *luminance < 90;
+      },
+      std::chrono::seconds(10)))
+      << "a light dialog after the last call asked for dark: " << luminance.value_or(-1);
+  EXPECT_EQ(answerWith("Return"), Json({{"value", nullptr}}));
+  EXPECT_EQ(invoke("window_theme", {{"theme", "light"}}), Json({{"ok", nullptr}}));
+}
+
+// Above 16 MiB another program's paste hangs or gets nothing: such a copy is refused and the
+// clipboard keeps what it held.
+TEST_F(HostWindowTest, ClipboardRefusesATextTooLargeToPaste) {
+  waitForPage();
+  const auto copy = [](const std::string& text) {
+    return session_->executeAsync(
+        "const done = arguments[arguments.length - 1]; const text = " + text +
+        ";"
+        "window.__VORLANE_HOST__.invoke('clipboard_write_text', {text}).then(v => done({ok: v}), e => "
+        "done({error: e.message}));");
+  };
+  ASSERT_EQ(copy("'链接 https://example.com/i/2'"), Json({{"ok", nullptr}}));
+  EXPECT_EQ(copy("'x'.repeat(16 * 1024 * 1024 + 1)"),
+            Json({{"error", "text too large for the clipboard (more than 16 MiB)"}}));
+  EXPECT_EQ(pasteElsewhere(), "链接 https://example.com/i/2");
+  // Below the cap, a large copy still reaches another program whole.
+  ASSERT_EQ(copy("'x'.repeat(8 * 1024 * 1024)"), Json({{"ok", nullptr}}));
+  const auto started = std::chrono::steady_clock::now();
+  const auto pasted = pasteElsewhere();
+  std::cout << "an 8 MiB paste took "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     started)
+                   .count()
+            << " ms\n";
+  ASSERT_TRUE(pasted.has_value()) << "nothing pasted within 10 s";
+  EXPECT_EQ(pasted->size(), std::size_t{8} << 20);
+  EXPECT_EQ(pasted->find_first_not_of('x'), std::string::npos);
 }
 
 }  // namespace

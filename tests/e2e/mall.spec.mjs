@@ -335,6 +335,28 @@ describe('mall', () => {
     await dialog.waitFor({ state: 'detached' });
   });
 
+  it('shows the stock left once an order from the detail is bought', async () => {
+    const stockOf = async () =>
+      Number((await detail().locator('.mall-detail-store').innerText()).match(/库存 (\d+) 件/)[1]);
+    const before = await stockOf();
+    const quantity = Number(await detail().locator('.mall-quantity').innerText());
+    assert.ok(before > quantity, `stock ${before}, quantity ${quantity}`);
+    await page.getByRole('button', { name: '立即购买' }).click();
+    const dialog = page.getByRole('dialog', { name: '确认订单' });
+    await dialog.locator('.checkout-total').waitFor();
+    await dialog.getByRole('button', { name: '提交订单' }).click();
+    const payment = page.getByRole('dialog', { name: '安全支付' });
+    const qr = payment.getByRole('img', { name: '支付二维码' });
+    await qr.waitFor();
+    await payInSimulator(browser.context, '1', await qr.getAttribute('data-qr-content'));
+    await payment.getByRole('button', { name: '确认支付结果' }).click();
+    await payment.waitFor({ state: 'detached' });
+    // The goods were taken from the stock; the detail that stays on screen says so.
+    await detail()
+      .locator('.mall-detail-store', { hasText: `库存 ${before - quantity} 件` })
+      .waitFor();
+  });
+
   it('checks out the cart, pays by the QR code in the app and empties the cart', async () => {
     await cartTab().click();
     await page.locator('.mall-cart-line').first().waitFor();
@@ -414,6 +436,12 @@ describe('orders', () => {
       .locator('.orders-tab', { hasText: '待付款' })
       .locator('.orders-badge', { hasText: '2' })
       .waitFor();
+    // Nothing failed: the header's button reads as a refresh; 重试 belongs to a failed load.
+    const reloaded = page.waitForResponse((r) => r.url().includes('/v1/member_order/order_list'));
+    await page.locator('.orders-header').getByRole('button', { name: '刷新' }).click();
+    await reloaded;
+    await page.locator('.order-card').first().waitFor();
+    assert.equal(await page.getByRole('button', { name: '重试' }).count(), 0);
   });
 
   it('pays an unpaid order later from the orders view', async () => {

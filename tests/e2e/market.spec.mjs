@@ -330,16 +330,30 @@ describe('market', () => {
   it('hands the seller over to the message centre for a chat', async () => {
     const { itemId, sellerId } = await selectOthersItem(12);
     const title = await detail().locator('.market-detail-title').innerText();
+    // The message centre takes the hand-off as soon as it has loaded, so what the market wrote is
+    // kept as it is written rather than read back from the storage afterwards.
+    await page.evaluate(() => {
+      const write = Storage.prototype.setItem;
+      window.writtenHandOffs = [];
+      Storage.prototype.setItem = function (key, value) {
+        if (this === sessionStorage && key === 'vorlane.chat.target')
+          window.writtenHandOffs.push(String(value));
+        return write.call(this, key, value);
+      };
+    });
     await detail().locator('.chat-button').click();
     await page.waitForURL(/#\/messages$/);
-    const handOff = JSON.parse(
-      await page.evaluate(() => sessionStorage.getItem('vorlane.chat.target')),
-    );
+    const written = await page.waitForFunction(() => window.writtenHandOffs.at(0));
+    const handOff = JSON.parse(await written.jsonValue());
     assert.equal(handOff.itemId, itemId);
     assert.equal(handOff.title, title);
     assert.equal(handOff.saleScene, 'personal_used');
     assert.equal(handOff.memberId, sellerId);
     assert.match(handOff.itemStatus, /^(available|reserved|sold)$/);
+    // The message centre used it once: the chat about the item is open and the key is gone.
+    await page.locator('.chat-workspace .chat-item', { hasText: title }).waitFor();
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('vorlane.chat.target')), null);
+    assert.equal(await page.evaluate(() => window.writtenHandOffs.length), 1);
     await page.goBack();
     await page.locator('.item-list .market-card').first().waitFor();
   });

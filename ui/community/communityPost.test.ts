@@ -107,9 +107,20 @@ describe('buildCommunityPost', () => {
       },
     },
     {
-      name: 'Hangul is removed under zh-Hans, shop names read as no name',
-      record: { id: 1, title: '春天的帽儿山 · 모아산의 봄', author_name: '的小店' },
-      expect: { title: '春天的帽儿山', author: '' },
+      name: 'under zh-Hans the member’s words stay whole, the place loses its translation, shop names read as no name',
+      record: {
+        id: 1,
+        title: '春天的帽儿山 · 모아산의 봄',
+        body: '钥匙还在吗 열쇠',
+        place: '延吉 · 연길',
+        author_name: '的小店',
+      },
+      expect: {
+        title: '春天的帽儿山 · 모아산의 봄',
+        body: '钥匙还在吗 열쇠',
+        place: '延吉',
+        author: '',
+      },
     },
     {
       name: 'Korean is kept whole under ko',
@@ -154,6 +165,11 @@ describe('comments', () => {
       name: 'a Korean author and a Korean comment stay under Chinese',
       record: { id: 3, nickname: '김서연', content: '사진 좋네요' },
       expect: { id: '3', author: '김서연', content: '사진 좋네요' },
+    },
+    {
+      name: 'a comment and a name ending in Korean stay whole under Chinese',
+      record: { id: 5, nickname: '서연맘 Seoyeon', content: '钥匙还在吗 열쇠' },
+      expect: { id: '5', author: '서연맘 Seoyeon', content: '钥匙还在吗 열쇠' },
     },
   ])('$name', ({ record, expect: expected }) => {
     expect(buildCommunityComment(record, 'zh-Hans')).toMatchObject(expected);

@@ -69,8 +69,8 @@ export function postImageList(record: ServiceRecord): string[] {
   return unique(entries.map(imageEntry));
 }
 
-function masked(record: ServiceRecord, locale: string, ...names: string[]): string {
-  return cleanWritten(maskPhone(firstPresent(record, ...names)), locale);
+function masked(record: ServiceRecord, ...names: string[]): string {
+  return cleanWritten(maskPhone(firstPresent(record, ...names)));
 }
 
 export function buildCommunityPost(
@@ -86,9 +86,9 @@ export function buildCommunityPost(
   );
   return {
     id: idText(firstPresent(record, 'id', 'article_id')),
-    title: masked(record, locale, 'title', 'article_title'),
-    description: masked(record, locale, 'desc', 'article_abstract', 'content'),
-    body: masked(record, locale, 'body', 'content', 'article_content', 'desc'),
+    title: masked(record, 'title', 'article_title'),
+    description: masked(record, 'desc', 'article_abstract', 'content'),
+    body: masked(record, 'body', 'content', 'article_content', 'desc'),
     cover,
     images: unique([cover, ...list]),
     place: cleanText(firstPresent(record, 'place', 'location', 'area_info'), locale),
@@ -119,7 +119,7 @@ export function buildCommunityComment(source: unknown, locale: string): Communit
       locale,
     ),
     avatar: text(firstPresent(record, 'avatar', 'member_avatar')),
-    content: masked(record, locale, 'content', 'comment_content', 'reply_content'),
+    content: masked(record, 'content', 'comment_content', 'reply_content'),
     displayTime: cleanText(firstPresent(record, 'display_time', 'created_at_text'), locale),
   };
 }

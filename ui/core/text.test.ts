@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   cleanName,
+  cleanStoreName,
   cleanText,
   cleanWritten,
   maskPhone,
@@ -40,15 +41,24 @@ describe('cleanText and cleanName', () => {
     expect(cleanText(value, locale)).toBe(text);
   });
 
-  // Translations and Korean-only notices go under Chinese; what members wrote stays.
+  // Under Chinese the service's own texts lose a translation at their edge (and Korean-only
+  // notices go); what members wrote (names, titles, bodies, comments, chat) stays whole.
   const message = '延吉老朴: 안녕하세요! 모아산 사진 잘 봤어요.';
   const longPost = `${'모아산 '.repeat(5000)}좋아요.`;
   it.each([
-    ['a record with its translation', '延吉 · 연길', '延吉', '延吉', '延吉'],
-    ['a Korean word before a Latin one', '안녕 Latin', 'Latin', 'Latin', 'Latin'],
-    ['separators around a place', '-延吉/', '延吉', '延吉', '延吉'],
-    ['a translation glued to the text', '冰箱냉장고', '冰箱', '冰箱', '冰箱'],
-    ['a Korean name', '김서연', '', '김서연', '김서연'],
+    ['a record with its translation', '延吉 · 연길', '延吉', '延吉 · 연길', '延吉'],
+    ['a Korean word before a Latin one', '안녕 Latin', 'Latin', '안녕 Latin', 'Latin'],
+    ['separators around a place', '-延吉/', '延吉', '-延吉/', '延吉'],
+    ['a translation glued to the text', '冰箱냉장고', '冰箱', '冰箱냉장고', '冰箱'],
+    ['a Korean name', '김서연', '', '김서연', ''],
+    ['a name in two scripts', '서연맘 Seoyeon', 'Seoyeon', '서연맘 Seoyeon', 'Seoyeon'],
+    [
+      'a comment ending in Korean',
+      '钥匙还在吗 열쇠',
+      '钥匙还在吗',
+      '钥匙还在吗 열쇠',
+      '钥匙还在吗',
+    ],
     ['a message quoting Korean', message, message, message, message],
     [
       'Korean words inside Chinese',
@@ -64,16 +74,27 @@ describe('cleanText and cleanName', () => {
       '사진 잘 봤어요.',
       '사진 잘 봤어요.',
     ],
-    ['a Korean-only notice title', '공지', '', '공지', '공지'],
+    ['a Korean-only notice title', '공지', '', '공지', ''],
     ['a long Korean post with its stop', longPost, longPost, longPost, longPost],
-    ['a Korean name in markup', '<b>김서연</b> ', '', '김서연', '김서연'],
-  ])('%s under zh-Hans', (_case, value, text, written, name) => {
-    expect([
-      cleanText(value, 'zh-Hans'),
-      cleanWritten(value, 'zh-Hans'),
-      cleanName(value, 'zh-Hans'),
-    ]).toEqual([text, written, name]);
+    ['a Korean name in markup', '<b>김서연</b> ', '', '김서연', ''],
+  ])('%s under zh-Hans', (_case, value, text, written, store) => {
+    expect({
+      text: cleanText(value, 'zh-Hans'),
+      written: cleanWritten(value),
+      name: cleanName(value, 'zh-Hans'),
+      store: cleanStoreName(value, 'zh-Hans'),
+    }).toEqual({ text, written, name: written, store });
   });
+
+  it.each(['延吉 · 연길', '서연맘 Seoyeon', '钥匙还在吗 열쇠', '<b>김서연</b> '])(
+    'keeps %j whole under ko, for the service and for members',
+    (value) => {
+      const whole = stripMarkup(value);
+      expect([cleanText(value, 'ko'), cleanName(value, 'ko'), cleanStoreName(value, 'ko')]).toEqual(
+        [whole, whole, whole],
+      );
+    },
+  );
 
   it.each([
     ['的小店', 'zh-Hans', ''],
@@ -86,6 +107,7 @@ describe('cleanText and cleanName', () => {
     ['金美兰', 'zh-Hans', '金美兰'],
   ])('cleanName(%j, %s) is %j', (value, locale, text) => {
     expect(cleanName(value, locale)).toBe(text);
+    expect(cleanStoreName(value, locale)).toBe(text);
   });
 });
 

@@ -40,15 +40,28 @@ export function cleanText(value: unknown, locale: string): string {
   return dropTranslation(text).replace(EDGE_SEPARATORS, '');
 }
 
-/** What a member wrote (a name, a comment): never emptied by the translation rule alone. */
-export function cleanWritten(value: unknown, locale: string): string {
-  return cleanText(value, locale) || stripMarkup(value);
+/**
+ * What a member wrote (a name, a title, a body, a comment, a chat line): kept whole in every
+ * locale. The translation rule reads Korean beside Chinese as an appended translation, which holds
+ * for the service's own records but cuts a member's mixed sentence ("钥匙还在吗 열쇠").
+ */
+export function cleanWritten(value: unknown): string {
+  return stripMarkup(value);
 }
 
 // Shop placeholders the service gives nameless members read as no name outside Korean.
-export function cleanName(value: unknown, locale: string): string {
-  const text = cleanWritten(value, locale);
+function dropShopWord(text: string, locale: string): string {
   return locale !== 'ko' && SHOP_WORDS.test(text) ? '' : text;
+}
+
+/** A member's name: whole, but a shop placeholder reads as no name outside Korean. */
+export function cleanName(value: unknown, locale: string): string {
+  return dropShopWord(cleanWritten(value), locale);
+}
+
+/** A store's name, a service record: the translation rule applies, then the placeholder rule. */
+export function cleanStoreName(value: unknown, locale: string): string {
+  return dropShopWord(cleanText(value, locale), locale);
 }
 
 export function maskPhone(value: unknown): string {

@@ -75,7 +75,8 @@ describe('buildAddresses', () => {
       isDefault: true,
     });
     expect(list[1].phone).toBe('0433');
-    expect(list[1].name).toBe('Kim');
+    // A recipient's name is what the member typed, whole in every locale.
+    expect(list[1].name).toBe('김서연 Kim');
     expect(buildAddresses({ address_list: {} }, 'ko')).toEqual([]);
   });
 });

@@ -43,12 +43,12 @@ export function buildAddress(source: unknown, locale: string): ShippingAddress {
   const record = asRecord(source);
   return {
     id: idText(record.address_id),
-    name: cleanWritten(record.true_name, locale),
+    name: cleanWritten(record.true_name),
     phone: idText(firstPresent(record, 'mob_phone', 'tel_phone')),
     areaId: idText(record.area_id),
     cityId: idText(record.city_id),
     areaInfo: cleanText(record.area_info, locale),
-    address: cleanWritten(record.address, locale),
+    address: cleanWritten(record.address),
     isDefault: toNumber(record.is_default) === 1,
   };
 }

@@ -1,5 +1,5 @@
 // Builds the mall's display records from the service's product, category and cart records.
-import { cleanName, cleanText, parseNumber } from '../core/text';
+import { cleanStoreName, cleanText, parseNumber } from '../core/text';
 import { asList, asRecord, firstPresent, idText, uniqueImages } from '../core/serviceRecord';
 
 export interface MallCategory {
@@ -72,7 +72,7 @@ export function buildMallProduct(source: unknown, locale: string): MallProduct {
     stock: parseNumber(record.items_storage),
     sold: parseNumber(firstPresent(record, 'items_salenum', 'sale_count')),
     storeId: idText(record.store_id),
-    storeName: cleanName(record.store_name, locale),
+    storeName: cleanStoreName(record.store_name, locale),
     description: locale === 'ko' ? cleanText(record.items_jingle, locale) : '',
     reviewCount: parseNumber(record.evaluation_count),
   };
@@ -124,7 +124,7 @@ function buildCartLine(source: unknown, storeName: string): CartLine {
 export function buildCartLines(source: unknown, locale: string): CartLine[] {
   return asList(asRecord(source).cart_list).flatMap((group) => {
     const record = asRecord(group);
-    const storeName = cleanName(record.store_name, locale);
+    const storeName = cleanStoreName(record.store_name, locale);
     return asList(record.items).map((entry) => ({
       ...buildCartLine(entry, storeName),
       title: cleanText(localisedPair(asRecord(entry).items_name, locale), locale),

@@ -1,5 +1,5 @@
 // The orders view's records: order groups flattened into orders, and the tab counts.
-import { cleanName, cleanText, parseNumber } from '../core/text';
+import { cleanStoreName, cleanText, parseNumber } from '../core/text';
 import { asList, asRecord, firstPresent, idText } from '../core/serviceRecord';
 
 export const ORDER_PAGE_SIZE = 20;
@@ -70,7 +70,7 @@ export function buildOrder(source: unknown, group: unknown, locale: string): Mal
     orderSn: idText(record.order_sn),
     state: cleanText(firstPresent(record, 'state_desc', 'order_state_text', 'state_type'), locale),
     amount: parseNumber(record.order_amount),
-    storeName: cleanName(record.store_name, locale),
+    storeName: cleanStoreName(record.store_name, locale),
     createdAt: cleanText(firstPresent(record, 'add_time', 'order_add_time'), locale),
     paySn: text(firstPresent(record, 'pay_sn') ?? firstPresent(parent, 'pay_sn')),
     paymentCode: text(firstPresent(record, 'payment_code') ?? firstPresent(parent, 'payment_code')),

@@ -27,10 +27,11 @@ const product = (stock: number) =>
 function setup(signedIn = true) {
   const session = ref(signedIn);
   const feedback = { error: ref(''), notice: ref('') };
+  const checkoutEnded = vi.fn();
   const cart = effectScope().run(() =>
-    useMallCart(ref('zh-Hans'), session, feedback, (key) => key),
+    useMallCart(ref('zh-Hans'), session, feedback, (key) => key, { checkoutEnded }),
   )!;
-  return { cart, session, feedback };
+  return { cart, session, feedback, checkoutEnded };
 }
 
 beforeEach(() => {
@@ -109,17 +110,21 @@ describe('mall cart', () => {
 
   it('checks out a copy of the whole cart and empties it once the checkout completes', async () => {
     vi.mocked(loadCart).mockResolvedValue([line('1', 2, 3), line('2', 4, 1)]);
-    const { cart } = setup();
+    const { cart, checkoutEnded } = setup();
     await vi.waitFor(() => expect(cart.count.value).toBe(4));
     cart.checkoutCart();
     expect(cart.checkout).toMatchObject({ open: true, amount: 10, direct: false });
+    expect(checkoutEnded).not.toHaveBeenCalled();
     expect(cart.checkout.lines).toEqual(cart.cart.value);
     expect(cart.checkout.lines[0]).not.toBe(cart.cart.value[0]);
+    // Closed unpaid, an order may still have been placed: the shown product is read again.
     cart.checkoutClosed();
     expect(cart.count.value).toBe(4);
+    expect(checkoutEnded).toHaveBeenCalledTimes(1);
     cart.checkoutCart();
     cart.checkoutCompleted();
     expect(cart.cart.value).toEqual([]);
+    expect(checkoutEnded).toHaveBeenCalledTimes(2);
   });
 
   it.each([

@@ -16,12 +16,18 @@ export interface CheckoutHandOff {
 
 type Translate = (key: string) => string;
 
+export interface MallCartHooks {
+  /** The checkout dialog went away; an order may have been placed and stocks have changed. */
+  checkoutEnded?: () => void;
+}
+
 /** The cart: its lines on the service, the tab, the purchase actions and the checkout hand-off. */
 export function useMallCart(
   locale: Ref<string>,
   signedIn: Ref<boolean>,
   feedback: MallFeedback,
   t: Translate,
+  hooks: MallCartHooks = {},
 ) {
   const tab = ref<MallTab>('catalog');
   const cart = ref<CartLine[]>([]);
@@ -145,10 +151,12 @@ export function useMallCart(
     checkout.open = false;
     feedback.error.value = '';
     feedback.notice.value = t('mall.paidNotice');
+    hooks.checkoutEnded?.();
   }
 
   function checkoutClosed() {
     checkout.open = false;
+    hooks.checkoutEnded?.();
   }
 
   watch(

@@ -109,6 +109,19 @@ export function useMallCatalog(
     }
   }
 
+  /** The shown product read again (its stock after an order); the quantity stays as chosen. */
+  async function reloadSelected() {
+    const shown = selected.value;
+    if (!shown) return;
+    const request = ++detailRequest;
+    try {
+      const detail = await loadMallProduct(shown.id, locale.value);
+      if (request === detailRequest) selected.value = detail;
+    } catch {
+      // The product stays as shown.
+    }
+  }
+
   /** Entry: the hand-off is read once, then the catalogue, then the handed product. */
   async function enter() {
     const handedId = (takeHandOff(HAND_OFF_KEYS.mallProductId) ?? '').trim();
@@ -167,6 +180,7 @@ export function useMallCatalog(
     loadMore,
     onScroll,
     selectProduct,
+    reloadSelected,
     enter,
     searchNow,
     cancelSearch: pause.cancel,

@@ -111,7 +111,7 @@ describe('buildMarketItem', () => {
       expect: { seller: '' },
     },
     {
-      name: 'Korean appended to Chinese texts is dropped under zh-Hans',
+      name: 'under zh-Hans the region loses its translation, the seller’s own words stay whole',
       record: {
         ...base,
         items_name: '<b>冰箱</b> · 냉장고',
@@ -119,7 +119,7 @@ describe('buildMarketItem', () => {
         items_jingle: '',
         items_body: '<p>九成新&nbsp;冰箱</p>',
       },
-      expect: { title: '冰箱', location: '延吉', description: '九成新 冰箱' },
+      expect: { title: '冰箱 · 냉장고', location: '延吉', description: '九成新 冰箱' },
     },
     {
       name: 'Korean texts are kept under ko',

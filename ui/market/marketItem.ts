@@ -67,7 +67,7 @@ export function buildMarketItem(source: unknown, locale: string): MarketItem {
   return {
     id: idText(record.items_id),
     commonId: idText(record.items_commonid),
-    title: cleanWritten(record.items_name, locale),
+    title: cleanWritten(record.items_name),
     price: parseNumber(record.items_price),
     location: cleanText(record.personal_region_text, locale),
     publishTime,
@@ -76,7 +76,7 @@ export function buildMarketItem(source: unknown, locale: string): MarketItem {
     status: tradeStatus(record.personal_trade_status),
     image,
     images: uniqueImages([...imageList.map(itemImageUrl), image]),
-    description: cleanWritten(firstPresent(record, 'items_jingle', 'items_body'), locale),
+    description: cleanWritten(firstPresent(record, 'items_jingle', 'items_body')),
     seller: marketSellerName(record, locale),
     sellerId: idText(record.member_id),
     favorites: parseNumber(record.favorite_count),

@@ -70,4 +70,13 @@ describe('ChatWorkspace', () => {
     expect(w.find('button[type=submit]').attributes('disabled')).toBeDefined();
     expect(w.text()).toContain('商品交易已完成，无法继续发送消息。');
   });
+
+  // The back button goes away when used; a window-system tooltip would stay on screen after it.
+  it('labels the back button with a drawn tooltip, not a window-system one', () => {
+    const w = mountChat();
+    const back = w.get('.chat-back');
+    expect(back.attributes()).toMatchObject({ 'aria-label': '关闭', 'data-tip': '关闭' });
+    expect(back.classes()).toContain('drawn-tip');
+    expect(w.findAll('[title]')).toHaveLength(0);
+  });
 });

@@ -1,6 +1,6 @@
 // ChatMessage, the parameters that name a conversation, and the conversation a hand-off opens.
 import { asRecord, firstPresent, idText } from '../core/serviceRecord';
-import { cleanText, stripMarkup, toNumber } from '../core/text';
+import { cleanText, cleanWritten, maskPhone, toNumber } from '../core/text';
 import type { ChatHandOff } from '../shell/handOff';
 import type { MessageEntry } from './messageEntry';
 
@@ -37,13 +37,18 @@ function mediaObject(value: unknown): Record<string, unknown> | null {
     : null;
 }
 
+/** A member's name as the chat shows it: whole, a phone number masked. */
+export function memberName(value: unknown): string {
+  return cleanWritten(maskPhone(value));
+}
+
 export function buildChatMessage(source: unknown, locale: string): ChatMessage {
   const record = asRecord(source);
   const media = mediaObject(record.media);
   return {
     id: idText(firstPresent(record, 'm_id', 'id')),
-    content: stripMarkup(firstPresent(record, 'message', 't_msg')),
-    fromName: stripMarkup(record.from_name),
+    content: cleanWritten(firstPresent(record, 'message', 't_msg')),
+    fromName: memberName(record.from_name),
     avatar: text(firstPresent(record, 'from_avatar')),
     isSelf: toNumber(record.is_self) === 1,
     sentAt: cleanText(record.time_text, locale),
@@ -73,7 +78,7 @@ export function buildPreparedTradeChat(
   const record = asRecord(source);
   return {
     memberId: idText(firstPresent(record, 'seller_member_id')),
-    memberName: stripMarkup(record.seller_member_name),
+    memberName: memberName(record.seller_member_name),
     avatar: text(firstPresent(record, 'seller_avatar')),
     conversationKey: text(firstPresent(record, 'conversation_key', 'support_conversation_key')),
     itemId: idText(firstPresent(record, 'items_id')) || itemId,

@@ -1,6 +1,6 @@
 import { apiGet, apiPostForm } from '../core/api';
 import { cleanText, toNumber } from '../core/text';
-import { buildMessageEntries, type MessageEntry } from './messageEntry';
+import { buildMessageEntries, memberPreview, type MessageEntry } from './messageEntry';
 
 export const MESSAGE_CATEGORY_KEYS = [
   'system',
@@ -35,7 +35,9 @@ export function messageCategories(data: unknown, locale: string): MessageCategor
     return {
       key,
       count: toNumber(entry.count),
-      preview: cleanText(entry.preview, locale),
+      // The conversations' category previews the latest chat line, a member's words.
+      preview:
+        key === 'interaction' ? memberPreview(entry.preview) : cleanText(entry.preview, locale),
       displayTime: cleanText(entry.display_time, locale),
     };
   });

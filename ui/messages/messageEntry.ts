@@ -1,6 +1,6 @@
 // Builds MessageEntry records (notices and conversations) from the service's records.
 import { asList, asRecord, firstPresent, idText } from '../core/serviceRecord';
-import { cleanText, stripMarkup, toNumber } from '../core/text';
+import { cleanText, cleanWritten, maskPhone, toNumber } from '../core/text';
 
 export interface MessageEntry {
   id: string;
@@ -23,6 +23,20 @@ export interface MessageEntry {
 /** Notices are cleaned for the locale; conversations keep Hangul in every locale. */
 export type EntryKind = 'notice' | 'conversation';
 
+// A preview may open with its speaker ("金美兰: 在吗"); a name there may be a phone number.
+const SPEAKER = /^([^:：]*)([:：])/;
+
+/**
+ * A member's line as a preview shows it: whole, with a phone number masked where it names the
+ * speaker. The line itself stays as written (a member may send a number on purpose).
+ */
+export function memberPreview(value: unknown): string {
+  return cleanWritten(value).replace(
+    SPEAKER,
+    (_all, name: string, colon: string) => maskPhone(name) + colon,
+  );
+}
+
 function text(value: unknown): string {
   return value === undefined || value === null ? '' : String(value);
 }
@@ -35,12 +49,14 @@ function unreadFlag(value: unknown): boolean {
 export function buildMessageEntry(source: unknown, kind: EntryKind, locale: string): MessageEntry {
   const record = asRecord(source);
   const item = asRecord(record.item);
-  const clean = (value: unknown) =>
-    kind === 'notice' ? cleanText(value, locale) : stripMarkup(value);
+  const notice = kind === 'notice';
+  const title = firstPresent(record, 'title', 'member_name');
+  const preview = firstPresent(record, 'preview', 'note', 'last_message');
   return {
     id: idText(firstPresent(record, 'id', 'conversation_key')),
-    title: clean(firstPresent(record, 'title', 'member_name')),
-    preview: clean(firstPresent(record, 'preview', 'note', 'last_message')),
+    // A conversation is titled by the other member's name.
+    title: notice ? cleanText(title, locale) : cleanWritten(maskPhone(title)),
+    preview: notice ? cleanText(preview, locale) : memberPreview(preview),
     displayTime: cleanText(record.display_time, locale),
     unread: unreadFlag(record.unread),
     unreadCount: toNumber(record.unread_count),

@@ -44,13 +44,13 @@ function message(id: string, content = `m${id}`): ChatMessage {
   };
 }
 
-function setup() {
+function setup(displayName = '金美兰') {
   const reloadConversations = vi.fn().mockResolvedValue(undefined);
   const scrollToEnd = vi.fn();
   const chat = useChat({
     locale: ref('zh-Hans'),
     t: (key) => key,
-    user: () => ({ displayName: '金美兰', avatar: 'https://a/1.svg' }),
+    user: () => ({ displayName, avatar: 'https://a/1.svg' }),
     reloadConversations,
     scrollToEnd,
   });
@@ -218,6 +218,45 @@ describe('send', () => {
     );
     expect(reloadConversations).toHaveBeenCalledTimes(1);
     expect(chat.sending.value).toBe(false);
+    chat.dispose();
+  });
+
+  // The machine's clock may differ from the service's: once the service's copy of a sent message
+  // comes in, its row reads the service's time like the other side's rows.
+  it('keeps the sent row but takes the service’s time when its copy comes in', async () => {
+    vi.setSystemTime(new Date(2026, 0, 15, 4, 44));
+    const { chat } = setup('15304331129');
+    pull.mockResolvedValueOnce({ messages: [{ ...message('1'), sentAt: '12:40' }], lastId: 1 });
+    await chat.open(conversation('a'));
+    send.mockResolvedValueOnce({ mId: 7, conversationKey: '' });
+    pull.mockResolvedValueOnce({ messages: [], lastId: 1 });
+    chat.compose.value = '在吗';
+    await chat.send();
+    expect(chat.chatMessages.value[1]).toMatchObject({
+      id: '7',
+      sentAt: '04:44',
+      fromName: '153****1129',
+    });
+
+    // A copy without a time changes nothing; the first one with a time sets the row's.
+    const copy = { ...message('7', '<b>在吗</b>'), isSelf: true, fromName: 'x', sentAt: '' };
+    pull.mockResolvedValueOnce({ messages: [copy], lastId: 7 });
+    await vi.advanceTimersByTimeAsync(PULL_INTERVAL_MS);
+    expect(chat.chatMessages.value[1].sentAt).toBe('04:44');
+    for (const sentAt of ['12:44', '12:45']) {
+      pull.mockResolvedValueOnce({
+        messages: [
+          { ...message('1'), sentAt: '09:00' },
+          { ...copy, sentAt },
+        ],
+        lastId: 7,
+      });
+      await vi.advanceTimersByTimeAsync(PULL_INTERVAL_MS);
+    }
+    expect(chat.chatMessages.value.map((m) => [m.id, m.content, m.fromName, m.sentAt])).toEqual([
+      ['1', 'm1', '', '12:40'],
+      ['7', '在吗', '153****1129', '12:44'],
+    ]);
     chat.dispose();
   });
 

@@ -13,6 +13,7 @@ import {
   handOffEntry,
   isChatClosed,
   localTime,
+  memberName,
   type ChatMessage,
   type PreparedTradeChat,
 } from './chatRecords';
@@ -37,6 +38,8 @@ export function useChat(deps: ChatDeps) {
   const chatError = ref('');
   const lastMessageId = ref(0);
   let timer: ReturnType<typeof setTimeout> | null = null;
+  // Ids of sent messages shown from the local copy, until the service's copy comes in a pull.
+  const localCopies = new Set<string>();
   // Changes whenever a conversation is opened or closed, so late replies can tell they are stale.
   let session = 0;
 
@@ -53,11 +56,23 @@ export function useChat(deps: ChatDeps) {
     }, PULL_INTERVAL_MS);
   }
 
-  /** Appends what is not shown yet; true when the other side said something new. */
+  /**
+   * Appends what is not shown yet; true when the other side said something new. A sent message's
+   * own row stays, but takes the service's time, so both sides' rows read on the service's clock.
+   */
   function appendNew(messages: readonly ChatMessage[]): boolean {
-    const shown = new Set(chatMessages.value.map((message) => message.id));
-    const fresh = messages.filter((message) => !shown.has(message.id));
-    if (fresh.length) chatMessages.value = [...chatMessages.value, ...fresh];
+    const incoming = new Map(messages.map((message) => [message.id, message]));
+    let retimed = false;
+    const shown = chatMessages.value.map((row) => {
+      const sentAt = localCopies.has(row.id) ? incoming.get(row.id)?.sentAt : '';
+      if (!sentAt) return row;
+      localCopies.delete(row.id);
+      retimed = true;
+      return { ...row, sentAt };
+    });
+    const ids = new Set(shown.map((message) => message.id));
+    const fresh = messages.filter((message) => !ids.has(message.id));
+    if (fresh.length || retimed) chatMessages.value = [...shown, ...fresh];
     return fresh.some((message) => !message.isSelf);
   }
 
@@ -72,7 +87,10 @@ export function useChat(deps: ChatDeps) {
         deps.locale.value,
       );
       if (mine !== session) return;
-      if (full) chatMessages.value = result.messages;
+      if (full) {
+        chatMessages.value = result.messages;
+        localCopies.clear();
+      }
       // The conversation's row in the list shows the last message: bring it up to date.
       else if (appendNew(result.messages)) deps.reloadConversations().catch(() => undefined);
       lastMessageId.value = Math.max(lastMessageId.value, result.lastId);
@@ -93,6 +111,7 @@ export function useChat(deps: ChatDeps) {
     session += 1;
     activeChat.value = entry;
     chatMessages.value = [];
+    localCopies.clear();
     lastMessageId.value = 0;
     chatError.value = '';
     chatLoading.value = true;
@@ -133,7 +152,7 @@ export function useChat(deps: ChatDeps) {
             {
               id,
               content: text,
-              fromName: user?.displayName ?? '',
+              fromName: memberName(user?.displayName),
               avatar: user?.avatar ?? '',
               isSelf: true,
               sentAt: localTime(new Date(), deps.locale.value),
@@ -141,6 +160,7 @@ export function useChat(deps: ChatDeps) {
               mediaUrl: '',
             },
           ];
+          localCopies.add(id);
           deps.scrollToEnd();
         }
         await pull(false);

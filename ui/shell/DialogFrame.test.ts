@@ -43,6 +43,8 @@ describe('dialog frame', () => {
     );
     const close = panel.querySelector<HTMLButtonElement>('.dialog-close')!;
     expect(document.activeElement).toBe(close);
+    // It goes with the dialog: a window-system tooltip (title) would stay on screen after it.
+    expect([close.dataset.tip, close.hasAttribute('title')]).toEqual(['关闭', false]);
     expect(close.getAttribute('aria-label')).toBe('关闭');
     // From the last control Tab wraps to the first; focus that fell to the body comes back in.
     panel.querySelector<HTMLInputElement>('input')!.focus();

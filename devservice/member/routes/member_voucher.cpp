@@ -9,24 +9,30 @@ namespace {
 
 constexpr std::int64_t kPageSize = 10;
 
-// What keeps the member from receiving a template; empty when nothing does.
+// What keeps the member from receiving a template; empty when nothing does. The list shows a
+// short state on the template's button; receiving anyway answers the whole sentence.
 struct Refusal {
   std::string zh;
   std::string ko;
+  std::string stateZh;
+  std::string stateKo;
 };
 
 std::optional<Refusal> refusalFor(Db& db, std::int64_t member, std::int64_t templateId, std::int64_t now) {
   auto stmt =
       db.prepare("SELECT points, each_limit, total, given, end_at FROM voucher_templates WHERE id = ?");
   stmt.bindAll({templateId});
-  if (!stmt.step() || stmt.i64(4) < now) return Refusal{"优惠券已失效", "만료된 쿠폰입니다"};
+  if (!stmt.step() || stmt.i64(4) < now)
+    return Refusal{"优惠券已失效", "만료된 쿠폰입니다", "已失效", "만료"};
   auto held = db.scalar("SELECT COUNT(*) FROM member_vouchers WHERE member_id = ? AND template_id = ?",
                         {member, templateId})
                   .value_or(0);
-  if (held >= stmt.i64(1)) return Refusal{"已达领取上限", "받을 수 있는 수량을 모두 받았습니다"};
-  if (stmt.i64(3) >= stmt.i64(2)) return Refusal{"已领完", "모두 소진되었습니다"};
+  if (held >= stmt.i64(1)) {
+    return Refusal{"已达领取上限", "받을 수 있는 수량을 모두 받았습니다", "已领取", "받기 완료"};
+  }
+  if (stmt.i64(3) >= stmt.i64(2)) return Refusal{"已领完", "모두 소진되었습니다", "已领完", "소진"};
   auto points = db.scalar("SELECT points FROM member_wallets WHERE member_id = ?", {member}).value_or(0);
-  if (points < stmt.i64(0)) return Refusal{"积分不足", "포인트가 부족합니다"};
+  if (points < stmt.i64(0)) return Refusal{"积分不足", "포인트가 부족합니다", "积分不足", "포인트 부족"};
   return std::nullopt;
 }
 
@@ -100,7 +106,7 @@ ApiReply templateList(Context& ctx) {
                     {"voucher_t_end_date", stmt.i64(10)},
                     {"voucher_t_end_date_text", toolDayText(stmt.i64(10))},
                     {"can_receive", refusal ? 0 : 1},
-                    {"receive_message", refusal ? (ctx.ko() ? refusal->ko : refusal->zh) : ""}});
+                    {"receive_message", refusal ? (ctx.ko() ? refusal->stateKo : refusal->stateZh) : ""}});
   }
   return ApiReply::page({{"template_list", std::move(list)}, {"total", total}, {"curpage", page}},
                         page < pageTotal, pageTotal);

@@ -82,5 +82,14 @@ TEST_F(ServiceCommandsTest, ClipboardRefusesTextItWouldCut) {
   }
 }
 
+// Above 16 MiB another program's paste would hang or get nothing: refused up front.
+TEST_F(ServiceCommandsTest, ClipboardRefusesTextTooLargeToPaste) {
+  const auto answer = call("clipboard_write_text", {{"text", std::string((16 << 20) + 1, 'x')}});
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_FALSE(answer->ok());
+  EXPECT_EQ(answer->error().kind, ErrorKind::invalid_argument);
+  EXPECT_EQ(answer->error().message, "text too large for the clipboard (more than 16 MiB)");
+}
+
 }  // namespace
 }  // namespace vorlane::services

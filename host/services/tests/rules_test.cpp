@@ -92,6 +92,15 @@ TEST(OpenableUrl, OnlyWebMailAndPhoneWithoutAttachmentsOrControls) {
       {"https://example.com/\xc2\x85", false},  // NEXT LINE, a C1 control
       {"tel:+86\n123", false},
       {"mailto:a@example.com?body=line%0D%0Aline", true},
+      // A field name that decodes to one with a control character may be read cut short.
+      {"mailto:x@example.com?attach%00=/etc/passwd", false},
+      {"mailto:x@example.com?subject=Hi&attachment%00x=~/.ssh/id_rsa", false},
+      {"mailto:x@example.com?sub%0Aject=Hi", false},
+      {"mailto:x@example.com?%7Fbody=Hi", false},
+      {"mailto:x@example.com?attach%C2%85=/etc/passwd", false},
+      {"mailto:x@example.com?%FFattach=/etc/passwd", false},
+      {"mailto:x@example.com?subject=%00Hi", true},
+      {"mailto:x@example.com?%E4%B8%BB%E9%A2%98=Hi", true},
   };
   for (const auto& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.allowed) << c.url;
 }

@@ -118,5 +118,20 @@ TEST_F(WindowsServicesTest, TheClipboardHoldsExactlyTheText) {
   EXPECT_EQ(held, win::widen(text).value());
 }
 
+// Above 16 MiB a paste elsewhere would fail: refused, and the clipboard keeps what it held.
+TEST_F(WindowsServicesTest, TheClipboardRefusesATextTooLargeToPaste) {
+  ASSERT_TRUE(call("clipboard_write_text", {{"text", "链接"}}).ok());
+  const auto refused = call("clipboard_write_text", {{"text", std::string((16 << 20) + 1, 'x')}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "text too large for the clipboard (more than 16 MiB)");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(data, nullptr);
+  const std::wstring held(static_cast<const wchar_t*>(GlobalLock(data)));
+  GlobalUnlock(data);
+  CloseClipboard();
+  EXPECT_EQ(held, L"链接");
+}
+
 }  // namespace
 }  // namespace vorlane::services

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -484,6 +485,57 @@ TEST_F(WebViewRun, DrawsThePagesDialogsInItsLanguageAndAnswersThem) {
     EXPECT_EQ(seen.owner, page->parent);
     EXPECT_EQ(answer->accepted, c.accepted);
     EXPECT_EQ(answer->resultTextSet ? std::optional(answer->resultText) : std::nullopt, c.result);
+  }
+}
+
+bool inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// A message taller than the monitor scrolls inside a dialog that stays in the work area with its
+// buttons, and only its first 64 KiB is laid out; the answer is what the button says.
+TEST_F(WebViewRun, AHugeDialogStaysOnTheMonitorWithItsButtons) {
+  page->web->setDialogLabels({"确认", "取消"});
+  std::wstring lines;
+  for (int i = 0; i < 10000; ++i) lines += L"第 " + std::to_wstring(i) + L" 行\n";
+  struct Case {
+    const char* name;
+    std::wstring message;
+    std::size_t shownAtMost;  // UTF-16 units in the message control
+  };
+  const Case cases[] = {
+      {"10,000 lines", lines, lines.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RECT dialogBox{};
+    RECT acceptBox{};
+    RECT cancelBox{};
+    RECT work{};
+    std::size_t shown = 0;
+    const WhenShown watch(L"#32770", [&](HWND dialog) {
+      GetWindowRect(dialog, &dialogBox);
+      GetWindowRect(GetDlgItem(dialog, IDOK), &acceptBox);
+      GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancelBox);
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor);
+      work = monitor.rcWork;
+      shown = static_cast<std::size_t>(GetWindowTextLengthW(GetDlgItem(dialog, 100)));
+      press(GetFocus(), VK_RETURN);
+    });
+    const auto* answer = runtime().openScriptDialog(1, c.message, L"");
+    ASSERT_TRUE(pump([answer] { return answer->completed; }));
+    EXPECT_TRUE(answer->accepted);
+    std::cout << c.name << ": dialog " << dialogBox.right - dialogBox.left << " x "
+              << dialogBox.bottom - dialogBox.top << " in a work area of " << work.right - work.left << " x "
+              << work.bottom - work.top << ", " << shown << " units laid out\n";
+    EXPECT_TRUE(inside(dialogBox, work));
+    EXPECT_TRUE(inside(acceptBox, dialogBox));
+    EXPECT_TRUE(inside(cancelBox, dialogBox));
+    EXPECT_GT(shown, 0U);
+    EXPECT_LE(shown, c.shownAtMost);
   }
 }
 

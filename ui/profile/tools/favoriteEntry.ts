@@ -23,7 +23,7 @@ export function buildProductFavorite(record: ServiceRecord, locale: string): Fav
     targetType: used ? 'used' : 'product',
     kind: 'product',
     // A member's listing keeps its Korean title; a mall product is a service record.
-    title: (used ? cleanWritten : cleanLocalText)(record.items_name, locale),
+    title: used ? cleanWritten(record.items_name) : cleanLocalText(record.items_name, locale),
     subtitle: cleanLocalText(
       firstOf(record, 'store_name', 'personal_region_text', 'gc_name'),
       locale,
@@ -43,7 +43,7 @@ export function buildLikedFavorite(record: ServiceRecord, locale: string): Favor
     targetId,
     targetType,
     kind: 'community',
-    title: cleanWritten(firstOf(record, 'title', 'name'), locale),
+    title: cleanWritten(firstOf(record, 'title', 'name')),
     subtitle: cleanLocalText(firstOf(record, 'place', 'member_name', 'category_name'), locale),
     image: idText(firstOf(record, 'cover', 'cover_url', 'image') ?? firstImage?.url),
     price: 0,
