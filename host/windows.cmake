@@ -69,8 +69,10 @@ target_link_libraries(vorlane_services PUBLIC vorlane_host_core
 add_library(vorlane_shell STATIC
   ${host}/shell/wv2.runtime.cpp
   ${host}/shell/win.text.cpp
+  ${host}/shell/win.shell_log.cpp
   ${host}/shell/win.no_runtime.cpp
   ${host}/shell/win.web_view.cpp
+  ${host}/shell/win.web_view_recovery.cpp
   ${host}/shell/win.body_paths.cpp
   ${host}/shell/win.page_prompts.cpp
   ${host}/shell/win.script_dialog.cpp
@@ -79,7 +81,7 @@ add_library(vorlane_shell STATIC
   ${host}/shell/win.main_window.cpp
   ${host}/shell/win.window_shell.cpp)
 target_link_libraries(vorlane_shell PUBLIC vorlane_host_core vorlane_host_embedded
-  PRIVATE shlwapi ole32 user32 gdi32 dwmapi advapi32 shell32)
+  PRIVATE shlwapi ole32 user32 gdi32 dwmapi advapi32 shell32 version)
 
 # The GUI executable (no console) with its icon and version information, stripped; the installer.
 include(${host}/package/windows/package.cmake)

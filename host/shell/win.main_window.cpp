@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/app_data.hpp"
+#include "win.no_runtime.hpp"
+#include "win.shell_log.hpp"
 #include "win.text.hpp"
 #include "win.window_theme.hpp"
 
@@ -13,6 +15,8 @@ namespace {
 constexpr wchar_t kClassName[] = L"VorlaneMainWindow";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr UINT kStartMove = WM_APP + 20;
+constexpr UINT kStartFailed = WM_APP + 21;
+constexpr UINT kQuit = WM_APP + 22;
 constexpr int kIconResource = 1;  // vorlane.rc
 
 HICON loadIcon(HINSTANCE instance, int sizeMetric) {
@@ -45,7 +49,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::open(const HostContext& host, co
     return makeError(ErrorKind::platform, "cannot register the window class");
   }
 
-  std::unique_ptr<MainWindow> main(new MainWindow(host));
+  std::unique_ptr<MainWindow> main(new MainWindow(host, commands));
   // Hidden until it has its size for the monitor it opens on. No menu, and the window accepts
   // no dropped files (DragAcceptFiles is never called).
   const HWND window =
@@ -54,17 +58,25 @@ Result<std::unique_ptr<MainWindow>> MainWindow::open(const HostContext& host, co
   if (window == nullptr) return makeError(ErrorKind::platform, "cannot create the main window");
   main->placeCentred();
 
-  auto web = WebView::start(window, runtime,
-                            WebViewOptions{
-                                .host = &host,
-                                .commands = &commands,
-                                .windowCommands = &main->windowCommands_,
-                                .dataDir = appDataDir(host.identity.identifier) / L"WebView2",
-                                .devTools = false,
-                            },
-                            [window](const std::string&) { PostMessageW(window, WM_CLOSE, 0, 0); });
-  if (!web) return web.error();
-  main->web_ = std::move(web.value());
+  // Failures are answered from the window's own loop, never inside the runtime's callbacks.
+  auto* self = main.get();
+  main->web_ = WebView::start(window, runtime,
+                              WebViewOptions{
+                                  .host = &host,
+                                  .commands = &commands,
+                                  .windowCommands = &main->windowCommands_,
+                                  .dataDir = appDataDir(host.identity.identifier) / L"WebView2",
+                                  .devTools = false,
+                              },
+                              WebViewEvents{
+                                  .startFailed =
+                                      [self, window](const StartFailure& failure) {
+                                        if (self->startFailure_) return;
+                                        self->startFailure_ = failure;
+                                        PostMessageW(window, kStartFailed, 0, 0);
+                                      },
+                                  .quit = [window] { PostMessageW(window, kQuit, 0, 0); },
+                              });
   RECT client{};
   GetClientRect(window, &client);
   main->web_->resize(client);
@@ -73,7 +85,8 @@ Result<std::unique_ptr<MainWindow>> MainWindow::open(const HostContext& host, co
   return main;
 }
 
-MainWindow::MainWindow(const HostContext& host) : host_(host) {
+MainWindow::MainWindow(const HostContext& host, const CommandTable& commands)
+    : host_(host), commands_(commands) {
   windowCommands_.add("window_start_dragging", [this](const Json&, Reply reply) { reply(startDragging()); });
   windowCommands_.add("window_toggle_maximize",
                       [this](const Json&, Reply reply) { reply(toggleMaximize()); });
@@ -147,6 +160,17 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
+    case WM_MOVE:
+    case WM_MOVING:
+      if (web_) web_->parentMoved();
+      return message == WM_MOVING ? TRUE : 0;
+    case kStartFailed:
+      explainFailure();
+      return 0;
+    case kQuit:
+      userQuit_ = true;
+      DestroyWindow(window_);
+      return 0;
     case WM_SIZE:
       if (web_) {
         RECT client{};
@@ -171,6 +195,23 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return DefWindowProcW(window_, message, wParam, lParam);
   }
+}
+
+// The start failed: say so on the window (its page never came), then end with an error.
+void MainWindow::explainFailure() {
+  const auto labels = web_ ? web_->dialogLabels() : std::nullopt;
+  explainStartFailure(window_, *startFailure_, labels, log::file(), commands_);
+  DestroyWindow(window_);
+}
+
+Result<Unit> MainWindow::outcome() const {
+  if (startFailure_) {
+    return makeError(ErrorKind::platform,
+                     "the page could not start: " + std::string(stepName(startFailure_->step)) + " failed (" +
+                         hresultText(startFailure_->code) + ")");
+  }
+  if (userQuit_) return makeError(ErrorKind::platform, "the page kept failing and the user quit");
+  return Unit{};
 }
 
 Result<Json> MainWindow::startDragging() {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 
 #include "core/command.hpp"
 #include "core/host_context.hpp"
@@ -21,15 +22,22 @@ class MainWindow {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
+  // Once the window has closed: why it ended, if not because the user closed it.
+  [[nodiscard]] Result<Unit> outcome() const;
+
  private:
-  explicit MainWindow(const HostContext& host);
+  MainWindow(const HostContext& host, const CommandTable& commands);
   static LRESULT CALLBACK onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void placeCentred();
   Result<Json> startDragging();
   Result<Json> toggleMaximize();
+  void explainFailure();
 
   const HostContext& host_;
+  const CommandTable& commands_;
+  std::optional<StartFailure> startFailure_;
+  bool userQuit_ = false;  // after the page kept failing
   CommandTable windowCommands_;
   HWND window_ = nullptr;
   std::unique_ptr<WebView> web_;

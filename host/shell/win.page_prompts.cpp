@@ -1,5 +1,7 @@
 // What the page asks of the user through the window: its alert, confirm and prompt, and the
 // right-click menu, both drawn by us in the page's language rather than by the runtime.
+#include <atomic>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -88,10 +90,14 @@ HRESULT WebView::onScriptDialog(wv2::ICoreWebView2ScriptDialogOpeningEventArgs* 
   ComPtr<wv2::ICoreWebView2Deferral> deferral;
   if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return S_OK;
 
-  // Shown once the event has returned: the page's script waits on the deferral meanwhile.
+  // Shown once the event has returned: the page's script waits on the deferral meanwhile. A task
+  // whose posting failed may still run later (the queue kept it); by then the call has been
+  // answered as cancelled, and it must not show.
   auto held = ComPtr<wv2::ICoreWebView2ScriptDialogOpeningEventArgs>::retain(args);
+  auto settled = std::make_shared<std::atomic<bool>>(false);
   const bool posted = win::postToUiThread(
-      [owner = parent_, layout = std::move(layout), theme = theme_, kind = *ours, held, deferral] {
+      [owner = parent_, layout = std::move(layout), theme = theme_, kind = *ours, held, deferral, settled] {
+        if (settled->exchange(true)) return;
         const auto entry = runScriptDialog(owner, layout, theme);
         const auto answer = scriptDialogAnswer(kind, entry.has_value(), entry.value_or(std::string()));
         if (entry) {
@@ -100,7 +106,7 @@ HRESULT WebView::onScriptDialog(wv2::ICoreWebView2ScriptDialogOpeningEventArgs* 
         }
         deferral->Complete();
       });
-  if (!posted) deferral->Complete();
+  if (!posted && !settled->exchange(true)) deferral->Complete();
   return S_OK;
 }
 
@@ -137,14 +143,16 @@ HRESULT WebView::onContextMenu(wv2::ICoreWebView2ContextMenuRequestedEventArgs* 
   if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return S_OK;
 
   auto held = ComPtr<wv2::ICoreWebView2ContextMenuRequestedEventArgs>::retain(args);
+  auto settled = std::make_shared<std::atomic<bool>>(false);  // as for the dialogs above
   const bool posted = win::postToUiThread(
-      [owner = parent_, screen, entries, commandIds, labels = *editLabels_, held, deferral] {
+      [owner = parent_, screen, entries, commandIds, labels = *editLabels_, held, deferral, settled] {
+        if (settled->exchange(true)) return;
         if (const auto chosen = runEditMenu(owner, screen, entries, labels)) {
           held->put_SelectedCommandId(commandIds[*chosen]);
         }
         deferral->Complete();
       });
-  if (!posted) deferral->Complete();
+  if (!posted && !settled->exchange(true)) deferral->Complete();
   return S_OK;
 }
 

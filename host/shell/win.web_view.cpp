@@ -11,6 +11,7 @@
 #include "core/win.ui_thread.hpp"
 #include "embedded.hpp"
 #include "win.body_paths.hpp"
+#include "win.shell_log.hpp"
 #include "win.text.hpp"
 
 namespace vorlane::shell {
@@ -48,25 +49,19 @@ std::string requestPath(std::string_view url) {
   return std::string(url.substr(pathStart, pathEnd - pathStart));
 }
 
-Result<std::unique_ptr<WebView>> WebView::start(HWND parent, const RuntimeInstall& runtime,
-                                                const WebViewOptions& options,
-                                                std::function<void(const std::string&)> onFailed) {
-  std::unique_ptr<WebView> web(new WebView(parent, options, std::move(onFailed)));
-  std::weak_ptr<WebView*> self = web->self_;
-  auto done = Handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                      wv2::ICoreWebView2Environment*>::make([self](HRESULT result,
-                                                                   wv2::ICoreWebView2Environment* env) {
-    const auto alive = self.lock();
-    return alive ? (*alive)->onEnvironment(result, env) : S_OK;
-  });
-  if (auto started = startEnvironment(runtime, options.dataDir, done); !started) return started.error();
+std::unique_ptr<WebView> WebView::start(HWND parent, const RuntimeInstall& runtime,
+                                        const WebViewOptions& options, WebViewEvents events) {
+  std::unique_ptr<WebView> web(new WebView(parent, runtime, options, std::move(events)));
+  web->startRuntime();
   return web;
 }
 
-WebView::WebView(HWND parent, const WebViewOptions& options, std::function<void(const std::string&)> onFailed)
+WebView::WebView(HWND parent, const RuntimeInstall& runtime, const WebViewOptions& options,
+                 WebViewEvents events)
     : parent_(parent),
       host_(*options.host),
       commands_(options.commands),
+      runtime_(runtime),
       options_(options),
       dispatcher_(DispatcherOptions{
           .appOrigin = options.host->appOrigin,
@@ -75,10 +70,30 @@ WebView::WebView(HWND parent, const WebViewOptions& options, std::function<void(
           .commands = options.commands,
           .windowCommands = options.windowCommands,
       }),
-      onFailed_(std::move(onFailed)),
+      events_(std::move(events)),
       replyTarget_(std::make_shared<ComPtr<wv2::ICoreWebView2>>()),
       self_(std::make_shared<WebView*>(this)) {
   if (commands_ && commands_->bodyPaths()) commands_->bodyPaths()->startServing();
+}
+
+void WebView::startRuntime() {
+  if (!retried_) sinceStart_ = log::Stopwatch();
+  std::weak_ptr<WebView*> self = self_;
+  auto done = Handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                      wv2::ICoreWebView2Environment*>::make([self](HRESULT result,
+                                                                   wv2::ICoreWebView2Environment* env) {
+    const auto alive = self.lock();
+    return alive ? (*alive)->onEnvironment(result, env) : S_OK;
+  });
+  const auto failed = startEnvironment(runtime_, options_.dataDir, done);
+  if (!failed) return;
+  if (failed->step == StartStep::environmentCall && !retried_) {
+    // The runtime's own loader tries a second time too: a runtime busy updating can refuse once.
+    retried_ = true;
+    log::warning("web view: environment creation failed (" + hresultText(failed->code) + "), trying again");
+    return startRuntime();
+  }
+  fail(failed->step, failed->code);
 }
 
 WebView::~WebView() {
@@ -87,13 +102,18 @@ WebView::~WebView() {
   if (controller_) controller_->Close();
 }
 
-void WebView::fail(const std::string& why) {
-  if (onFailed_) onFailed_(why);
+void WebView::fail(StartStep step, HRESULT code) {
+  log::error("web view: " + std::string(stepName(step)) + " failed (" + hresultText(code) + ")");
+  if (events_.startFailed) events_.startFailed(StartFailure{step, code});
 }
 
 void WebView::resize(RECT bounds) {
   bounds_ = bounds;
   if (controller_) controller_->put_Bounds(bounds);
+}
+
+void WebView::parentMoved() {
+  if (controller_) controller_->NotifyParentWindowPositionChanged();
 }
 
 void WebView::focus() {
@@ -103,9 +123,17 @@ void WebView::focus() {
 
 HRESULT WebView::onEnvironment(HRESULT result, wv2::ICoreWebView2Environment* environment) {
   if (FAILED(result) || !environment) {
-    fail("the WebView2 runtime did not start");
+    const HRESULT code = FAILED(result) ? result : E_POINTER;
+    if (!retried_) {
+      retried_ = true;
+      log::warning("web view: the environment did not start (" + hresultText(code) + "), trying again");
+      startRuntime();
+    } else {
+      fail(StartStep::environment, code);
+    }
     return S_OK;
   }
+  log::info("start: WebView2 environment ready in " + std::to_string(sinceStart_.ms()) + " ms");
   environment_ = ComPtr<wv2::ICoreWebView2Environment>::retain(environment);
   std::weak_ptr<WebView*> self = self_;
   auto done =
@@ -114,21 +142,22 @@ HRESULT WebView::onEnvironment(HRESULT result, wv2::ICoreWebView2Environment* en
         const auto alive = self.lock();
         return alive ? (*alive)->onController(hr, c) : S_OK;
       });
-  if (FAILED(environment_->CreateCoreWebView2Controller(parent_, done.get())))
-    fail("no web view for the window");
+  if (const HRESULT asked = environment_->CreateCoreWebView2Controller(parent_, done.get()); FAILED(asked))
+    fail(StartStep::controller, asked);
   return S_OK;
 }
 
 HRESULT WebView::onController(HRESULT result, wv2::ICoreWebView2Controller* controller) {
   if (FAILED(result) || !controller) {
-    fail("no web view for the window");
+    fail(StartStep::controller, FAILED(result) ? result : E_POINTER);
     return S_OK;
   }
   controller_ = ComPtr<wv2::ICoreWebView2Controller>::retain(controller);
-  if (FAILED(controller_->get_CoreWebView2(view_.put())) || !view_) {
-    fail("no web view for the window");
+  if (const HRESULT got = controller_->get_CoreWebView2(view_.put()); FAILED(got) || !view_) {
+    fail(StartStep::controller, FAILED(got) ? got : E_POINTER);
     return S_OK;
   }
+  log::info("start: WebView2 controller ready in " + std::to_string(sinceStart_.ms()) + " ms");
   *replyTarget_ = view_;
   // Files dropped on the window stay with the shell: the page has no drop targets.
   if (const auto dropControl = controller_.query<wv2::ICoreWebView2Controller4>()) {
@@ -200,6 +229,16 @@ void WebView::configure() {
               wv2::ICoreWebView2NewWindowRequestedEventArgs*>::make(forward(&WebView::onNewWindow))
           .get(),
       &token);
+  view_->add_NavigationCompleted(
+      Handler<wv2::ICoreWebView2NavigationCompletedEventHandler, wv2::ICoreWebView2*,
+              wv2::ICoreWebView2NavigationCompletedEventArgs*>::make(forward(&WebView::onPageLoaded))
+          .get(),
+      &token);
+  view_->add_ProcessFailed(
+      Handler<wv2::ICoreWebView2ProcessFailedEventHandler, wv2::ICoreWebView2*,
+              wv2::ICoreWebView2ProcessFailedEventArgs*>::make(forward(&WebView::onProcessFailed))
+          .get(),
+      &token);
 }
 
 // One after the other, each once the runtime has taken the one before, so they run in this
@@ -208,7 +247,11 @@ void WebView::addScripts(std::size_t next) {
   const auto scripts = hostScripts();
   if (next == scripts.size()) {
     const std::wstring start = toWide(host_.startUrl);
-    if (FAILED(view_->Navigate(start.c_str()))) fail("the page did not load");
+    if (const HRESULT navigated = view_->Navigate(start.c_str()); FAILED(navigated)) {
+      fail(StartStep::navigation, navigated);
+      return;
+    }
+    log::info("start: first navigation started in " + std::to_string(sinceStart_.ms()) + " ms");
     loaded_ = true;
     return;
   }
@@ -219,15 +262,16 @@ void WebView::addScripts(std::size_t next) {
             const auto alive = self.lock();
             if (!alive) return S_OK;
             if (FAILED(result)) {
-              (*alive)->fail("a host script was refused");
+              (*alive)->fail(StartStep::hostScripts, result);
               return S_OK;
             }
             (*alive)->addScripts(next + 1);
             return S_OK;
           });
   const std::wstring source = toWide(scripts[next]);
-  if (FAILED(view_->AddScriptToExecuteOnDocumentCreated(source.c_str(), done.get()))) {
-    fail("a host script was refused");
+  if (const HRESULT added = view_->AddScriptToExecuteOnDocumentCreated(source.c_str(), done.get());
+      FAILED(added)) {
+    fail(StartStep::hostScripts, added);
   }
 }
 

@@ -3,10 +3,14 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <string>
+
 #include "core/win.ui_thread.hpp"
 #include "core/window_shell.hpp"
 #include "win.main_window.hpp"
 #include "win.no_runtime.hpp"
+#include "win.shell_log.hpp"
+#include "win.text.hpp"
 #include "wv2.runtime.hpp"
 
 namespace vorlane {
@@ -39,11 +43,17 @@ Result<std::shared_ptr<WindowShell>> WindowShell::create() {
 }
 
 Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& commands) {
-  const auto runtime = shell::findInstalledRuntime();
+  const shell::log::Stopwatch search;
+  const auto runtime = shell::findRuntime();
   if (!runtime) {
+    shell::log::warning("start: no WebView2 runtime found (" + std::to_string(search.ms()) + " ms)");
     shell::explainMissingRuntime(commands);
     return Unit{};
   }
+  shell::log::info("start: WebView2 runtime " +
+                   shell::toUtf8(runtime->version.empty() ? L"(version unknown)" : runtime->version) +
+                   " found " + runtime->foundBy + " in " + shell::toUtf8(runtime->folder.wstring()) + " (" +
+                   std::to_string(search.ms()) + " ms)");
   auto window = shell::MainWindow::open(context, commands, *runtime);
   if (!window) return window.error();
   MSG message;
@@ -51,7 +61,7 @@ Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& co
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  return Unit{};
+  return window.value()->outcome();
 }
 
 }  // namespace vorlane

@@ -121,6 +121,23 @@ describe('shell layout', () => {
     await page.close();
   });
 
+  it('a narrow window shows the market and the community as their list alone', async () => {
+    const page = await browser.newPage('/');
+    await page.setViewportSize({ width: 740, height: 800 });
+    for (const [route, pane, card, detail] of [
+      ['home', '.market-list-pane', '.market-card', '.market-detail-pane'],
+      ['community', '.community-feed-pane', '.post-card', '.community-detail-pane'],
+    ]) {
+      await page.locator(`nav a[data-nav="${route}"]`).click();
+      await page.locator(`${pane} ${card}`).first().waitFor();
+      assert.equal(await page.locator(detail).isVisible(), false, `${route}: detail shown`);
+      const content = await page.locator('.content').boundingBox();
+      const list = await page.locator(pane).boundingBox();
+      assert.equal(Math.round(list.width), Math.round(content.width), `${route}: list narrowed`);
+    }
+    await page.close();
+  });
+
   it('the signed-out account line is whole in both languages', async () => {
     const page = await browser.newPage('/');
     for (const [locale, text] of [

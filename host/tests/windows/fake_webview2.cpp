@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,41 @@ FakeRuntimeLog& theLog() {
   static FakeRuntimeLog log;
   return log;
 }
+
+std::wstring environmentText(const wchar_t* name) {
+  wchar_t text[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(name, text, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(text, length) : std::wstring();
+}
+
+// Whether VORLANE_FAKE_FAIL asks this step to fail now; "step-once" fails its first time only.
+bool failsNow(const std::wstring& step) {
+  static std::wstring seen;
+  static std::map<std::wstring, int> asked;
+  const std::wstring list = L"," + environmentText(L"VORLANE_FAKE_FAIL") + L",";
+  if (list != seen) {  // "once" counts from when the list was set
+    seen = list;
+    asked.clear();
+  }
+  const int times = ++asked[step];
+  if (list.find(L"," + step + L",") != std::wstring::npos) return true;
+  return times == 1 && list.find(L"," + step + L"-once,") != std::wstring::npos;
+}
+
+// With VORLANE_FAKE_EVENTS naming a file, a line for each thing a test outside the process waits for.
+void noteEvent(const std::string& line) {
+  const std::wstring path = environmentText(L"VORLANE_FAKE_EVENTS");
+  if (path.empty()) return;
+  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const std::string text = line + "\n";
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+bool pageHung = false;
 
 // The page played inside the executable's own run (see the end of this file).
 namespace scripted {
@@ -490,6 +526,34 @@ class Settings final : public Object<ICoreWebView2Settings> {
 #undef VORLANE_FAKE_SETTING
 };
 
+class NavigationDoneArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+    *success = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* status) override {
+    *status = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    *id = 1;
+    return S_OK;
+  }
+};
+
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(int kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) override {
+    *kind = static_cast<ProcessFailedKind>(kind_);
+    return S_OK;
+  }
+
+ private:
+  int kind_;
+};
+
 template <class HandlerInterface>
 using Handlers = std::vector<ComPtr<HandlerInterface>>;
 
@@ -567,7 +631,16 @@ class View final : public Object<ICoreWebView2_11> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    if (failsNow(L"navigation")) return kFakeNavigationError;
     theLog().navigations.emplace_back(uri);
+    noteEvent("navigate");
+    // Our pages load at once: the page's files come from the shell's own handler.
+    auto self = ComPtr<View>::retain(this);
+    later([self] {
+      auto args = ComPtr<NavigationDoneArgs>::adopt(new NavigationDoneArgs());
+      const auto handlers = self->navigationDone;
+      for (const auto& handler : handlers) handler->Invoke(self.get(), args.get());
+    });
     scripted::pageLoaded();
     return S_OK;
   }
@@ -622,8 +695,10 @@ class View final : public Object<ICoreWebView2_11> {
   HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_HistoryChanged(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(UnusedHandler*, EventToken*) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                    EventToken*) override {
+    navigationDone.push_back(ComPtr<ICoreWebView2NavigationCompletedEventHandler>::retain(handler));
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventToken) override { return E_NOTIMPL; }
@@ -636,10 +711,25 @@ class View final : public Object<ICoreWebView2_11> {
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventToken) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(UnusedHandler*, EventToken*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventToken*) override {
+    processFailed.push_back(ComPtr<ICoreWebView2ProcessFailedEventHandler>::retain(handler));
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR, UnusedHandler*) override { return E_NOTIMPL; }
+  // A page that is not hung answers every script with null, later, as the runtime does.
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR,
+                                          ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+    ++theLog().probes;
+    if (pageHung || !handler) return S_OK;
+    auto done = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::retain(handler);
+    later([done] {
+      done->Invoke(S_OK, L"null");
+      ++theLog().probesAnswered;
+    });
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE CapturePreview(int, IStream*, UnusedHandler*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR) override { return E_NOTIMPL; }
@@ -679,6 +769,8 @@ class View final : public Object<ICoreWebView2_11> {
   Handlers<ICoreWebView2WebResourceRequestedEventHandler> resources;
   Handlers<ICoreWebView2ScriptDialogOpeningEventHandler> dialogs;
   Handlers<ICoreWebView2ContextMenuRequestedEventHandler> menus;
+  Handlers<ICoreWebView2ProcessFailedEventHandler> processFailed;
+  Handlers<ICoreWebView2NavigationCompletedEventHandler> navigationDone;
 };
 #undef VORLANE_FAKE_UNUSED
 
@@ -722,7 +814,10 @@ class Controller final : public Object<ICoreWebView2Controller4> {
     theLog().bounds = bounds;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    ++theLog().controllersClosed;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
     *out = view.get();
     view->AddRef();
@@ -751,7 +846,10 @@ class Controller final : public Object<ICoreWebView2Controller4> {
   HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventToken) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    if (++theLog().positionNotices == 1) noteEvent("position changed");
+    return S_OK;
+  }
 
   ComPtr<View> view;
 };
@@ -764,6 +862,10 @@ class Environment final : public Object<ICoreWebView2Environment> {
       HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     auto done = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(handler);
     later([done] {
+      if (failsNow(L"controller")) {
+        done->Invoke(kFakeControllerError, nullptr);
+        return;
+      }
       auto controller = ComPtr<Controller>::adopt(new Controller());
       theController = controller.get();
       theController->AddRef();  // kept for the test's page side until the process ends
@@ -850,6 +952,16 @@ class Control final : public FakeRuntimeControl {
     return answer;
   }
 
+  void failProcess(int kind) override {
+    if (!theController) return;
+    auto args = ComPtr<ProcessFailedArgs>::adopt(new ProcessFailedArgs(kind));
+    const auto view = theController->view;  // the shell may start another while it hears this
+    const auto handlers = view->processFailed;
+    for (const auto& handler : handlers) handler->Invoke(view.get(), args.get());
+  }
+
+  void setPageHung(bool hung) override { pageHung = hung; }
+
   const FakeMenuAnswer* openContextMenu(bool editable, bool hasSelection, POINT location,
                                         const std::vector<FakeMenuItem>& items) override {
     auto* answer = menuAnswers_.emplace_back(std::make_unique<FakeMenuAnswer>()).get();
@@ -885,11 +997,7 @@ const wchar_t* const kStartCalls[] = {
 const FakeDialogAnswer* confirm = nullptr;
 int focusMovesBefore = 0;
 
-std::wstring logPath() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetEnvironmentVariableW(L"VORLANE_FAKE_PAGE_LOG", path, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
-}
+std::wstring logPath() { return environmentText(L"VORLANE_FAKE_PAGE_LOG"); }
 
 void writeLog() {
   std::wstring text;
@@ -943,7 +1051,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
     BOOL, int runtimeType, LPCWSTR userDataFolder, wv2::ICoreWebView2EnvironmentOptions* options,
     wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   using namespace vorlane::testing;
-  if (runtimeType != 0 || !handler || !options) return E_INVALIDARG;
+  if ((runtimeType != 0 && runtimeType != 1) || !handler || !options) return E_INVALIDARG;
+  theLog().runtimeTypes.push_back(runtimeType);
+  noteEvent("environment asked for");
+  if (failsNow(L"environment-call")) return kFakeEnvironmentCallError;
   theLog().userDataFolder = userDataFolder ? userDataFolder : L"";
   wv2::TaskString target;
   if (FAILED(options->get_TargetCompatibleBrowserVersion(target.put())) || target.value().empty())
@@ -951,6 +1062,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   theLog().targetVersion = target.value();
   auto done = wv2::ComPtr<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(handler);
   later([done] {
+    if (failsNow(L"environment")) {
+      done->Invoke(kFakeEnvironmentError, nullptr);
+      return;
+    }
     auto environment = wv2::ComPtr<Environment>::adopt(new Environment());
     done->Invoke(S_OK, environment.get());
   });

@@ -36,7 +36,19 @@ struct FakeRuntimeLog {
   bool visible = false;
   int focusMoves = 0;  // the shell handing the keyboard to the page
   RECT bounds{};
+  std::vector<int> runtimeTypes;  // one per environment creation asked for: 0 installed, 1 fixed version
+  int controllersClosed = 0;
+  int positionNotices = 0;  // the window telling the runtime it has moved
+  int probes = 0;           // scripts run in the page by the shell
+  int probesAnswered = 0;
 };
+
+// The steps at which the test runtime fails when VORLANE_FAKE_FAIL names them (a comma-separated
+// list; "-once" after a step fails only its first time), and the error each returns.
+inline constexpr HRESULT kFakeEnvironmentCallError = static_cast<HRESULT>(0x80070002);  // "environment-call"
+inline constexpr HRESULT kFakeEnvironmentError = static_cast<HRESULT>(0x80004005);      // "environment"
+inline constexpr HRESULT kFakeControllerError = static_cast<HRESULT>(0x80070490);       // "controller"
+inline constexpr HRESULT kFakeNavigationError = static_cast<HRESULT>(0x80070057);       // "navigation"
 
 // What the shell answered to one page dialog or right-click. `completed` holds once the answer
 // is final: when the handler returned without a deferral, or when it completed the deferral.
@@ -79,6 +91,10 @@ class FakeRuntimeControl {
   // A right-click at `location` in the view, where the runtime would show `items`.
   virtual const FakeMenuAnswer* openContextMenu(bool editable, bool hasSelection, POINT location,
                                                 const std::vector<FakeMenuItem>& items) = 0;
+  // One of the runtime's processes fails (a COREWEBVIEW2_PROCESS_FAILED_KIND).
+  virtual void failProcess(int kind) = 0;
+  // While hung, the page answers no script the shell runs in it.
+  virtual void setPageHung(bool hung) = 0;
 
  protected:
   ~FakeRuntimeControl() = default;

@@ -7,7 +7,7 @@ vorlane_windows_test(wv2_slots
   LIBRARIES vorlane_host_core ole32)
 
 # The test runtime: the installed runtime's library name and entry point, our own insides.
-add_library(vorlane_fake_webview2 SHARED ${here}/fake_webview2.cpp)
+add_library(vorlane_fake_webview2 SHARED ${here}/fake_webview2.cpp ${here}/fake_webview2.rc)
 target_include_directories(vorlane_fake_webview2 PRIVATE ${host})
 target_link_libraries(vorlane_fake_webview2 PRIVATE shlwapi ole32 user32)
 set_target_properties(vorlane_fake_webview2 PROPERTIES PREFIX "" OUTPUT_NAME EmbeddedBrowserWebView)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,6 +27,7 @@
 #include "fake_webview2.hpp"
 #include "shell/win.text.hpp"
 #include "shell/win.web_view.hpp"
+#include "shell/wv2.runtime.hpp"
 
 namespace vorlane {
 namespace {
@@ -171,11 +173,25 @@ struct Page {
   std::shared_ptr<ScriptedBodies> bodies = std::make_shared<ScriptedBodies>();
 };
 
+// Only the registry: no variable, nothing beside a scratch executable folder.
+shell::RuntimeSearch registryOnly() {
+  return shell::RuntimeSearch{.fixedFolderVariable = std::nullopt,
+                              .executableFolder = testing::scratchFolder(L"vorlane-no-runtime-beside")};
+}
+
+testing::FakeRuntimeControl* controlOf(const std::filesystem::path& library) {
+  const auto entry = reinterpret_cast<testing::FakeRuntimeEntry>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(library.c_str()), testing::kFakeRuntimeEntry)));
+  return entry ? entry() : nullptr;
+}
+
 class WebViewRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const auto library = testing::installFakeRuntime();
-    auto found = shell::findInstalledRuntime();
+    registry = new testing::PrivateRegistry();
+    ASSERT_TRUE(registry->active());
+    const auto library = registry->installFakeRuntime();
+    auto found = shell::findRuntime(registryOnly());
     ASSERT_TRUE(found);
     ASSERT_EQ(found->version, testing::kFakeRuntimeVersion);
 
@@ -195,25 +211,27 @@ class WebViewRun : public ::testing::Test {
     page->commands.setBodyPaths(page->bodies);
     page->parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
                                    nullptr, GetModuleHandleW(nullptr), nullptr);
-    auto web = shell::WebView::start(
+    page->web = shell::WebView::start(
         page->parent, *found,
         shell::WebViewOptions{.host = &page->host,
                               .commands = &page->commands,
                               .windowCommands = &page->windowCommands,
                               .dataDir = std::filesystem::temp_directory_path() / L"vorlane-web-view-data"},
-        [](const std::string& why) { ADD_FAILURE() << why; });
-    ASSERT_TRUE(web) << web.error().message;
-    page->web = std::move(web.value());
-    const auto entry = reinterpret_cast<testing::FakeRuntimeEntry>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(library.c_str()), testing::kFakeRuntimeEntry)));
-    ASSERT_NE(entry, nullptr);
-    page->runtime = entry();
+        shell::WebViewEvents{.startFailed =
+                                 [](const shell::StartFailure& failure) {
+                                   ADD_FAILURE() << shell::stepName(failure.step) << " "
+                                                 << shell::hresultText(failure.code);
+                                 },
+                             .quit = nullptr});
+    page->runtime = controlOf(library);
+    ASSERT_NE(page->runtime, nullptr);
     ASSERT_TRUE(pump([] { return !page->runtime->log().navigations.empty(); }));
   }
 
   static void TearDownTestSuite() {
     if (page) page->web.reset();
-    testing::removeFakeRuntime();
+    delete registry;
+    registry = nullptr;
   }
 
   static FakeRuntimeControl& runtime() { return *page->runtime; }
@@ -228,9 +246,11 @@ class WebViewRun : public ::testing::Test {
   }
 
   static Page* page;
+  static testing::PrivateRegistry* registry;
 };
 
 Page* WebViewRun::page = nullptr;
+testing::PrivateRegistry* WebViewRun::registry = nullptr;
 
 TEST_F(WebViewRun, StartsTheRuntimeAndLoadsThePageAfterTheScriptsInOrder) {
   const auto& log = runtime().log();
@@ -576,6 +596,379 @@ TEST_F(WebViewRun, OffersOnlyTheEditCommandsInThePagesLanguage) {
       EXPECT_EQ(placed.left, screen.x);
       EXPECT_EQ(placed.top, screen.y);
     }
+  }
+}
+
+TEST_F(WebViewRun, TellsTheRuntimeWhenTheWindowMoves) {
+  const int before = runtime().log().positionNotices;
+  page->web->parentMoved();
+  EXPECT_EQ(runtime().log().positionNotices, before + 1);
+}
+
+constexpr wchar_t kEdgeUpdate[] = L"Microsoft\\EdgeUpdate\\";
+constexpr wchar_t kRuntimeGuid[] = L"\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
+HostContext testContext() {
+  auto context = buildHostContext(HostOptions{.serviceOrigin = "https://127.0.0.1:43145",
+                                              .assets = testing::fixtureAssets(),
+                                              .pageOrigin = std::string(kPageOrigin)});
+  EXPECT_TRUE(context) << context.error().message;
+  return std::move(context).value();
+}
+
+// The control of the test runtime that `library` loaded as (wine may hand back a copy already
+// loaded from elsewhere).
+testing::FakeRuntimeControl* loadedControl(const std::filesystem::path& library) {
+  if (auto* control = controlOf(library)) return control;
+  const auto entry = reinterpret_cast<testing::FakeRuntimeEntry>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"EmbeddedBrowserWebView.dll"), testing::kFakeRuntimeEntry)));
+  return entry ? entry() : nullptr;
+}
+
+TEST(RuntimeDiscovery, FindsTheRuntimeWhereverItsLoaderWouldAndStartsIt) {
+  enum class Place { userClient, machineClient, userClientState, machineClientState, variable, beside };
+  struct Case {
+    const char* name;
+    Place place;
+    shell::RuntimeKind kind;
+    const char* foundBy;
+  };
+  const Case cases[] = {
+      {"per-user client key", Place::userClient, shell::RuntimeKind::installed, "HKCU\\Software client"},
+      {"per-machine client key", Place::machineClient, shell::RuntimeKind::installed,
+       "HKLM\\SOFTWARE\\WOW6432Node client"},
+      {"per-user client state", Place::userClientState, shell::RuntimeKind::installed,
+       "HKCU\\Software client state"},
+      {"per-machine client state", Place::machineClientState, shell::RuntimeKind::installed,
+       "HKLM\\SOFTWARE\\WOW6432Node client state"},
+      {"fixed version named by the variable", Place::variable, shell::RuntimeKind::fixedVersion,
+       "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"},
+      {"fixed version beside the executable", Place::beside, shell::RuntimeKind::fixedVersion,
+       "beside the executable"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::PrivateRegistry registry;
+    ASSERT_TRUE(registry.active());
+    const auto root = testing::scratchFolder(L"vorlane-discovery-" + std::to_wstring(index++));
+    auto search =
+        shell::RuntimeSearch{.fixedFolderVariable = std::nullopt, .executableFolder = root / L"app"};
+    const auto versionFolder = root / L"Application" / testing::kFakeRuntimeVersion;
+    std::filesystem::path folder = versionFolder;
+    const std::wstring client = std::wstring(kEdgeUpdate) + L"Clients" + kRuntimeGuid;
+    const std::wstring state = std::wstring(kEdgeUpdate) + L"ClientState" + kRuntimeGuid;
+    switch (c.place) {
+      case Place::userClient:
+        testing::setRegistryText(HKEY_CURRENT_USER, L"Software\\" + client, L"pv",
+                                 testing::kFakeRuntimeVersion);
+        testing::setRegistryText(HKEY_CURRENT_USER, L"Software\\" + client, L"location",
+                                 (root / L"Application").wstring());
+        break;
+      case Place::machineClient:
+        testing::setRegistryText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\" + client, L"pv",
+                                 testing::kFakeRuntimeVersion);
+        testing::setRegistryText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\" + client, L"location",
+                                 (root / L"Application").wstring());
+        break;
+      case Place::userClientState:
+        testing::setRegistryText(HKEY_CURRENT_USER, L"Software\\" + state, L"EBWebView",
+                                 versionFolder.wstring());
+        break;
+      case Place::machineClientState:
+        testing::setRegistryText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\" + state, L"EBWebView",
+                                 versionFolder.wstring());
+        break;
+      case Place::variable:
+        folder = root / L"fixed";
+        search.fixedFolderVariable = folder;
+        break;
+      case Place::beside:
+        folder = search.executableFolder / L"WebView2Runtime";
+        break;
+    }
+    const auto library = testing::copyFakeRuntime(folder);
+
+    const auto found = shell::findRuntime(search);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->version, testing::kFakeRuntimeVersion);
+    EXPECT_EQ(found->kind, c.kind);
+    EXPECT_EQ(found->folder.wstring(), folder.wstring());
+    EXPECT_EQ(found->clientLibrary.wstring(), library.wstring());
+    EXPECT_EQ(found->foundBy, c.foundBy);
+
+    HRESULT answered = S_FALSE;
+    const auto done =
+        wv2::Handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                     wv2::ICoreWebView2Environment*>::make([&answered](HRESULT result,
+                                                                       wv2::ICoreWebView2Environment*) {
+          answered = result;
+          return S_OK;
+        });
+    ASSERT_FALSE(shell::startEnvironment(*found, root / L"data", done));
+    ASSERT_TRUE(pump([&answered] { return answered != S_FALSE; }));
+    EXPECT_EQ(answered, S_OK);
+    auto* control = loadedControl(library);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->log().runtimeTypes.back(), c.kind == shell::RuntimeKind::fixedVersion ? 1 : 0);
+    EXPECT_EQ(control->log().targetVersion, testing::kFakeRuntimeVersion);
+  }
+}
+
+TEST(RuntimeDiscovery, TakesTheNewestRegistrationWhoseFilesAreThereAndHonoursTheVariable) {
+  const testing::PrivateRegistry registry;
+  ASSERT_TRUE(registry.active());
+  const auto root = testing::scratchFolder(L"vorlane-discovery-newest");
+  const std::wstring client = std::wstring(L"Software\\") + kEdgeUpdate + L"Clients" + kRuntimeGuid;
+  const std::wstring state =
+      std::wstring(L"SOFTWARE\\WOW6432Node\\") + kEdgeUpdate + L"ClientState" + kRuntimeGuid;
+  const auto search =
+      shell::RuntimeSearch{.fixedFolderVariable = std::nullopt, .executableFolder = root / L"app"};
+  EXPECT_FALSE(shell::findRuntime(search)) << "nothing registered";
+
+  // A newer version registered for the machine whose files are gone, an older one for the user
+  // that is there, and an uninstalled client's leftover version.
+  testing::setRegistryText(HKEY_LOCAL_MACHINE, state, L"EBWebView",
+                           (root / L"gone" / L"140.0.1.1").wstring());
+  testing::setRegistryText(HKEY_CURRENT_USER, client, L"pv", testing::kFakeRuntimeVersion);
+  testing::setRegistryText(HKEY_CURRENT_USER, client, L"location", (root / L"user").wstring());
+  testing::copyFakeRuntime(root / L"user" / testing::kFakeRuntimeVersion);
+  testing::setRegistryText(HKEY_LOCAL_MACHINE,
+                           std::wstring(L"SOFTWARE\\") + kEdgeUpdate + L"Clients" + kRuntimeGuid, L"pv",
+                           L"0.0.0.0");
+  const auto found = shell::findRuntime(search);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->folder.wstring(), (root / L"user" / testing::kFakeRuntimeVersion).wstring());
+
+  // The variable wins even over a registered runtime, and is taken as it is: a folder without a
+  // runtime fails to start, saying it was the library.
+  const auto empty = root / L"no-runtime-here";
+  const auto named = shell::findRuntime(
+      shell::RuntimeSearch{.fixedFolderVariable = empty, .executableFolder = root / L"app"});
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->folder.wstring(), empty.wstring());
+  const auto failed = shell::startEnvironment(
+      *named, root / L"data",
+      wv2::Handler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                   wv2::ICoreWebView2Environment*>::make([](HRESULT, wv2::ICoreWebView2Environment*) {
+        ADD_FAILURE() << "no runtime should have answered";
+        return S_OK;
+      }));
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->step, shell::StartStep::runtimeLibrary);
+  EXPECT_EQ(HRESULT_FACILITY(failed->code), FACILITY_WIN32);
+}
+
+// A window of its own with the test runtime registered in a private registry; the runtime fails
+// where VORLANE_FAKE_FAIL says.
+class OwnWebView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(registry_.active());
+    library_ = registry_.installFakeRuntime();
+    const auto found = shell::findRuntime(registryOnly());
+    ASSERT_TRUE(found);
+    runtime_ = *found;
+    parent_ = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    // Loaded for the life of the process (as the shell leaves it), so its log can be read first.
+    LoadLibraryW(library_.c_str());
+    control_ = loadedControl(library_);
+    ASSERT_NE(control_, nullptr);
+  }
+  void TearDown() override {
+    web_.reset();
+    DestroyWindow(parent_);
+    SetEnvironmentVariableW(L"VORLANE_FAKE_FAIL", nullptr);
+  }
+
+  void start(const wchar_t* failAt = L"") {
+    SetEnvironmentVariableW(L"VORLANE_FAKE_FAIL", failAt);
+    web_ = shell::WebView::start(
+        parent_, runtime_,
+        shell::WebViewOptions{.host = &host_,
+                              .commands = &commands_,
+                              .windowCommands = &windowCommands_,
+                              .dataDir = std::filesystem::temp_directory_path() / L"vorlane-web-view-data",
+                              .unresponsiveGrace = std::chrono::milliseconds(300)},
+        shell::WebViewEvents{
+            .startFailed = [this](const shell::StartFailure& failure) { failure_ = failure; },
+            .quit = [this] { quit_ = true; }});
+  }
+
+  const testing::FakeRuntimeLog& log() const { return control_->log(); }
+
+  testing::PrivateRegistry registry_;
+  std::filesystem::path library_;
+  shell::RuntimeInstall runtime_;
+  HostContext host_ = testContext();
+  CommandTable commands_;
+  CommandTable windowCommands_;
+  HWND parent_ = nullptr;
+  std::unique_ptr<shell::WebView> web_;
+  testing::FakeRuntimeControl* control_ = nullptr;
+  std::optional<shell::StartFailure> failure_;
+  bool quit_ = false;
+};
+
+TEST_F(OwnWebView, TriesTheEnvironmentTwiceThenSaysWhichStepFailedWithWhatError) {
+  struct Case {
+    const wchar_t* failAt;
+    std::optional<shell::StartStep> step;
+    HRESULT code;
+    std::size_t environmentsAsked;
+  };
+  const Case cases[] = {
+      {L"", std::nullopt, S_OK, 1},
+      {L"environment-call-once", std::nullopt, S_OK, 2},
+      {L"environment-once", std::nullopt, S_OK, 2},
+      {L"environment-call", shell::StartStep::environmentCall, testing::kFakeEnvironmentCallError, 2},
+      {L"environment", shell::StartStep::environment, testing::kFakeEnvironmentError, 2},
+      {L"controller", shell::StartStep::controller, testing::kFakeControllerError, 1},
+      {L"navigation", shell::StartStep::navigation, testing::kFakeNavigationError, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(shell::toUtf8(c.failAt));
+    const std::size_t asked = log().runtimeTypes.size();
+    const std::size_t navigations = log().navigations.size();
+    failure_.reset();
+
+    start(c.failAt);
+    ASSERT_TRUE(pump([&] { return failure_ || log().navigations.size() > navigations; }));
+    EXPECT_EQ(failure_.has_value(), c.step.has_value());
+    if (failure_ && c.step) {
+      EXPECT_EQ(failure_->step, *c.step);
+      EXPECT_EQ(shell::hresultText(failure_->code), shell::hresultText(c.code));
+    }
+    EXPECT_EQ(log().runtimeTypes.size() - asked, c.environmentsAsked);
+    EXPECT_EQ(web_->loaded(), !c.step.has_value());
+    web_.reset();
+  }
+}
+
+TEST_F(OwnWebView, LoadsThePageAgainWhenItsRenderProcessEnds) {
+  start();
+  ASSERT_TRUE(pump([this] { return web_->loaded(); }));
+  const auto navigations = log().navigations.size();
+  const int closed = log().controllersClosed;
+  control_->failProcess(wv2::kRenderProcessExited);
+  ASSERT_TRUE(pump([&] { return log().navigations.size() > navigations; }));
+  EXPECT_EQ(log().navigations.back(), L"https://vorlane.localhost/index.html");
+  EXPECT_EQ(log().controllersClosed, closed);
+  EXPECT_FALSE(failure_);
+}
+
+TEST_F(OwnWebView, StartsTheRuntimeAgainInTheSameWindowWhenItsBrowserProcessEnds) {
+  start();
+  ASSERT_TRUE(pump([this] { return web_->loaded(); }));
+  const auto asked = log().runtimeTypes.size();
+  const auto scripts = log().scripts.size();
+  const auto navigations = log().navigations.size();
+  const int closed = log().controllersClosed;
+  control_->failProcess(wv2::kBrowserProcessExited);
+  ASSERT_TRUE(pump([&] { return log().navigations.size() > navigations; }));
+  EXPECT_EQ(log().controllersClosed, closed + 1);
+  EXPECT_EQ(log().runtimeTypes.size(), asked + 1);
+  EXPECT_EQ(log().scripts.size(), scripts + 3);  // the host scripts again, before the page
+  EXPECT_TRUE(log().visible);
+  EXPECT_TRUE(web_->loaded());
+  // The new view answers the page as the old one did.
+  control_->postFromPage(L"https://vorlane.localhost/index.html",
+                         LR"(7 {"command":"nothing_here","args":{}})");
+  ASSERT_TRUE(pump([this] { return !log().posted.empty() && log().posted.back().rfind(L"7 ", 0) == 0; }));
+  EXPECT_FALSE(failure_);
+}
+
+TEST_F(OwnWebView, ReloadsAnUnresponsivePageOnlyWhenItStaysSilent) {
+  start();
+  ASSERT_TRUE(pump([this] { return web_->loaded(); }));
+  const auto navigations = log().navigations.size();
+  const int probes = log().probes;
+  const int answered = log().probesAnswered;
+  // It answers: nothing to do.
+  control_->failProcess(wv2::kRenderProcessUnresponsive);
+  ASSERT_TRUE(pump([&] { return log().probesAnswered == answered + 1; }));
+  // It stays silent: loaded again once its grace is over. The first case's grace ends first.
+  control_->setPageHung(true);
+  control_->failProcess(wv2::kRenderProcessUnresponsive);
+  const bool reloaded = pump([&] { return log().navigations.size() > navigations; });
+  control_->setPageHung(false);
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(log().probes, probes + 2);
+  EXPECT_EQ(log().navigations.size(), navigations + 1);
+  // Processes the runtime starts again by itself change nothing.
+  control_->failProcess(wv2::kGpuProcessExited);
+  control_->failProcess(wv2::kUtilityProcessExited);
+  EXPECT_EQ(log().navigations.size(), navigations + 1);
+}
+
+TEST_F(OwnWebView, AsksAfterThreeFailuresWithinAMinuteInThePagesLanguage) {
+  start();
+  ASSERT_TRUE(pump([this] { return web_->loaded(); }));
+  struct Case {
+    const char* name;
+    DialogLabels pageLabels;
+    std::wstring expectedText;
+    std::wstring accept;
+    std::wstring cancel;
+    WPARAM key;
+  };
+  const Case cases[] = {
+      {"Chinese page, try again", {"确认", "取消"}, L"页面反复出现故障", L"重试", L"退出", VK_RETURN},
+      {"Korean page, quit",
+       {"확인", "취소"},
+       L"페이지에 문제가 반복해서 발생하여",
+       L"다시 시도",
+       L"종료",
+       VK_ESCAPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    web_->setDialogLabels(c.pageLabels);
+    // Two are recovered from at once.
+    for (int i = 0; i < 2; ++i) {
+      const auto navigations = log().navigations.size();
+      control_->failProcess(wv2::kRenderProcessExited);
+      ASSERT_TRUE(pump([&] { return log().navigations.size() > navigations; }));
+    }
+    std::wstring message, accept, cancel;
+    const WhenShown watch(L"#32770", [&](HWND dialog) {
+      message = windowText(GetDlgItem(dialog, 100));
+      accept = windowText(GetDlgItem(dialog, IDOK));
+      cancel = windowText(GetDlgItem(dialog, IDCANCEL));
+      press(GetFocus(), c.key);
+    });
+    const auto navigations = log().navigations.size();
+    control_->failProcess(wv2::kRenderProcessExited);
+    ASSERT_TRUE(
+        pump([&] { return WhenShown::acted() && (quit_ || log().navigations.size() > navigations); }));
+    EXPECT_NE(message.find(c.expectedText), std::wstring::npos) << shell::toUtf8(message);
+    EXPECT_EQ(accept, c.accept);
+    EXPECT_EQ(cancel, c.cancel);
+    EXPECT_EQ(quit_, c.key == VK_ESCAPE);
+  }
+}
+
+TEST(FailureBudget, AllowsTwoFailuresWithinAMinuteAndForgetsOlderOnes) {
+  using namespace std::chrono_literals;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  struct Case {
+    const char* name;
+    std::vector<std::chrono::seconds> at;
+    std::vector<bool> allowed;
+  };
+  const Case cases[] = {
+      {"three quickly", {0s, 1s, 2s}, {true, true, false}},
+      {"third just inside the minute", {0s, 30s, 59s}, {true, true, false}},
+      {"first has aged out", {0s, 30s, 61s}, {true, true, true}},
+      {"spread out", {0s, 70s, 140s, 210s}, {true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell::FailureBudget budget;
+    std::vector<bool> allowed;
+    for (const auto at : c.at) allowed.push_back(budget.allows(t0 + at));
+    EXPECT_EQ(allowed, c.allowed);
   }
 }
 

@@ -440,6 +440,20 @@ TEST(Wv2Declarations, EveryMethodSitsInItsSlot) {
        slotOf(&wv2::ICoreWebView2ContextMenuRequestedEventArgs::GetDeferral)},
       {"ICoreWebView2ContextMenuRequestedEventHandler", "Invoke", 3,
        slotOf(&wv2::ICoreWebView2ContextMenuRequestedEventHandler::Invoke)},
+      {"ICoreWebView2NavigationCompletedEventArgs", "get_IsSuccess", 3,
+       slotOf(&wv2::ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess)},
+      {"ICoreWebView2NavigationCompletedEventArgs", "get_WebErrorStatus", 4,
+       slotOf(&wv2::ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus)},
+      {"ICoreWebView2NavigationCompletedEventArgs", "get_NavigationId", 5,
+       slotOf(&wv2::ICoreWebView2NavigationCompletedEventArgs::get_NavigationId)},
+      {"ICoreWebView2NavigationCompletedEventHandler", "Invoke", 3,
+       slotOf(&wv2::ICoreWebView2NavigationCompletedEventHandler::Invoke)},
+      {"ICoreWebView2ProcessFailedEventArgs", "get_ProcessFailedKind", 3,
+       slotOf(&wv2::ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind)},
+      {"ICoreWebView2ProcessFailedEventHandler", "Invoke", 3,
+       slotOf(&wv2::ICoreWebView2ProcessFailedEventHandler::Invoke)},
+      {"ICoreWebView2ExecuteScriptCompletedHandler", "Invoke", 3,
+       slotOf(&wv2::ICoreWebView2ExecuteScriptCompletedHandler::Invoke)},
   };
   for (const auto& slot : slots) {
     EXPECT_EQ(slot.declared, slot.expected) << slot.interfaceName << "::" << slot.method;
@@ -507,6 +521,16 @@ TEST(Wv2Declarations, EveryInterfaceHasItsId) {
        wv2::ICoreWebView2ContextMenuRequestedEventArgs::kIid},
       {"ICoreWebView2ContextMenuRequestedEventHandler", "{04D3FE1D-AB87-42FB-A898-DA241D35B63C}",
        wv2::ICoreWebView2ContextMenuRequestedEventHandler::kIid},
+      {"ICoreWebView2NavigationCompletedEventArgs", "{30D68B7D-20D9-4752-A9CA-EC8448FBB5C1}",
+       wv2::ICoreWebView2NavigationCompletedEventArgs::kIid},
+      {"ICoreWebView2NavigationCompletedEventHandler", "{D33A35BF-1C49-4F98-93AB-006E0533FE1C}",
+       wv2::ICoreWebView2NavigationCompletedEventHandler::kIid},
+      {"ICoreWebView2ProcessFailedEventArgs", "{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}",
+       wv2::ICoreWebView2ProcessFailedEventArgs::kIid},
+      {"ICoreWebView2ProcessFailedEventHandler", "{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}",
+       wv2::ICoreWebView2ProcessFailedEventHandler::kIid},
+      {"ICoreWebView2ExecuteScriptCompletedHandler", "{49511172-CC67-4BCA-9923-137112F4C4CC}",
+       wv2::ICoreWebView2ExecuteScriptCompletedHandler::kIid},
   };
   for (const auto& id : ids) EXPECT_EQ(text(id.declared), id.expected) << id.interfaceName;
 }
