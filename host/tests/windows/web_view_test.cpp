@@ -1035,7 +1035,9 @@ TEST_F(WebViewRun, AReplyLetGoMidBodyIsDroppedAndFreed) {
   const auto reply = runtime().requestWith(bodyPath(token), partial);
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body.size(), partial.readUpTo);
-  EXPECT_TRUE(bodies.dropped(bodies.lastTaken()));
+  // The stream is let go when the runtime's last reference goes, which may come a moment later.
+  const auto rid = bodies.lastTaken();
+  EXPECT_TRUE(pump([&] { return bodies.dropped(rid); }));
 
   // Read to its end, nothing is dropped.
   const auto whole = bodies.addReply(pattern(1000), 100);
