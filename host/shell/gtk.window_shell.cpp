@@ -5,6 +5,7 @@
 #include "core/log.hpp"
 #include "core/window_shell.hpp"
 #include "gtk.main_window.hpp"
+#include "gtk.objects.hpp"
 #include "gtk.window_theme.hpp"
 
 namespace vorlane {
@@ -45,6 +46,12 @@ Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& co
         if (gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()),
                                     iconName.c_str())) {
           gtk_window_set_default_icon_name(iconName.c_str());
+          // The default reaches only windows made after it; the main window is already up.
+          GListModel* windows = gtk_window_get_toplevels();
+          for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+            shell::GObjectPtr<GtkWindow> each(GTK_WINDOW(g_list_model_get_item(windows, i)));
+            gtk_window_set_icon_name(each.get(), iconName.c_str());
+          }
         }
         return G_SOURCE_REMOVE;
       },
