@@ -5,7 +5,6 @@
 #include "core/log.hpp"
 #include "core/window_shell.hpp"
 #include "gtk.main_window.hpp"
-#include "gtk.objects.hpp"
 #include "gtk.window_theme.hpp"
 
 namespace vorlane {
@@ -31,31 +30,20 @@ Result<Unit> WindowShell::run(const HostContext& context, const CommandTable& co
   if (!gtk_init_check()) return makeError(ErrorKind::platform, "cannot open a display");
   shell::loadToolkitStyle(gdk_display_get_default());
 
+  // Installed, the icon theme has the app's icon; from a build folder it has none, and no icon beats
+  // the theme's "missing image". Before the window opens: a default set later reaches no window.
+  {
+    const std::string iconName(ProductIdentity{}.identifier);
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()),
+                                iconName.c_str())) {
+      gtk_window_set_default_icon_name(iconName.c_str());
+    }
+  }
   std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE),
                                                                 g_main_loop_unref);
   shell::MainWindow window(context, commands, [&loop] { g_main_loop_quit(loop.get()); });
   window.open();
   log::info("start: window opened in " + std::to_string(step.ms()) + " ms");
-  // Looking the icon up loads the whole icon theme: once the window is up and the page asked
-  // for, not before. Installed, the theme has the app's icon; from a build folder it has none,
-  // and no icon beats the theme's "missing image".
-  g_idle_add_full(
-      G_PRIORITY_LOW,
-      [](gpointer) -> gboolean {
-        const std::string iconName(ProductIdentity{}.identifier);
-        if (gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()),
-                                    iconName.c_str())) {
-          gtk_window_set_default_icon_name(iconName.c_str());
-          // The default reaches only windows made after it; the main window is already up.
-          GListModel* windows = gtk_window_get_toplevels();
-          for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
-            shell::GObjectPtr<GtkWindow> each(GTK_WINDOW(g_list_model_get_item(windows, i)));
-            gtk_window_set_icon_name(each.get(), iconName.c_str());
-          }
-        }
-        return G_SOURCE_REMOVE;
-      },
-      nullptr, nullptr);
   g_main_loop_run(loop.get());
   if (window.pageGaveUp()) return makeError(ErrorKind::platform, "the page kept failing and was given up");
   return Unit{};
